@@ -1,0 +1,42 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# Precompiled Qt headers keep CI builds short.
+function(kv_qt_pch target)
+  if(NOT KV_FUZZ)
+    target_precompile_headers(${target} PRIVATE
+      <QtCore/QString> <QtCore/QStringList> <QtCore/QObject> <QtCore/QVector>
+      <QtCore/QList> <QtCore/QHash> <QtCore/QVariant> <QtCore/QDateTime>
+      <vector> <string> <memory> <functional>)
+  endif()
+endfunction()
+
+# kv_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
+# registered with CTest as one test.
+function(kv_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 900)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_BIN_DIR=${KV_BIN_DIR};KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# kv_add_fuzz(<name> SOURCE <file> CORPUS <dir> LIBS ...): a libFuzzer target. A normal
+# build links it with a replay main and runs its seed corpus as a CTest test; with
+# KV_FUZZ=ON it is linked with libFuzzer for real fuzzing runs.
+function(kv_add_fuzz name)
+  cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  if(KV_FUZZ)
+    add_executable(${name} ${F_SOURCE})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${F_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    add_test(NAME ${name}_corpus COMMAND ${name} ${F_CORPUS})
+    set_tests_properties(${name}_corpus PROPERTIES TIMEOUT 300)
+  endif()
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
