@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "update/version_handler.h"
+
+using namespace kv;
+
+namespace {
+
+// A real HTTP server on loopback serving a folder.
+class HttpServer {
+ public:
+  explicit HttpServer(const QString& dir) {
+    proc_.setProcessChannelMode(QProcess::MergedChannels);
+    proc_.start("python3", {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", dir});
+    QElapsedTimer t;
+    t.start();
+    QByteArray out;
+    static const QRegularExpression re("port (\\d+)");
+    while (t.elapsed() < 10000) {
+      proc_.waitForReadyRead(200);
+      out += proc_.readAll();
+      auto m = re.match(QString::fromUtf8(out));
+      if (m.hasMatch()) {
+        port_ = m.captured(1).toInt();
+        break;
+      }
+    }
+  }
+  ~HttpServer() {
+    proc_.kill();
+    proc_.waitForFinished(3000);
+  }
+  QString Url(const QString& path) const { return QString("http://127.0.0.1:%1/%2").arg(port_).arg(path); }
+  int port() const { return port_; }
+
+ private:
+  QProcess proc_;
+  int port_ = 0;
+};
+
+void WriteFile(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+
+QByteArray Sha(const QByteArray& d) { return QCryptographicHash::hash(d, QCryptographicHash::Sha256).toHex(); }
+
+struct VersionHandlerTest : ::testing::Test {
+  QTemporaryDir root;
+  QTemporaryDir downloads;
+  std::unique_ptr<HttpServer> server;
+  void SetUp() override {
+    QDir(root.path()).mkpath("Kelvanto");
+    server = std::make_unique<HttpServer>(root.path());
+    ASSERT_GT(server->port(), 0);
+  }
+  std::unique_ptr<TVersionHandler> Handler(const QString& local) {
+    auto h = std::make_unique<TVersionHandler>();
+    h->SetBuildVersion(local);
+    h->VersionFileURL = server->Url("Kelvanto/Kelvanto.txt");
+    h->SetupFileURL = server->Url("Kelvanto/Kelvanto.exe");
+    h->SetupTempFileName = downloads.path() + "/Setup.exe";
+    h->StartDelayMs = 10;
+    return h;
+  }
+};
+
+}  // namespace
+
+TEST_F(VersionHandlerTest, ComparesFieldByField) {
+  struct Case { const char* file; TNewVersionResult result; const char* server; };
+  const Case cases[] = {
+      {"3.1.0.12\n", nvrFalse, "3.1.0.12"},
+      {"3.1.0.13\r\n", nvrTrue, "3.1.0.13"},
+      {"3.0.9.99", nvrFalse, "3.0.9.99"},
+      {"\n  \n 3.2.0.1 \nignored\n", nvrTrue, "3.2.0.1"},
+      {"\n\n", nvrFalse, ""},
+  };
+  auto h = Handler("3.1.0.12");
+  for (const auto& c : cases) {
+    WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", c.file);
+    EXPECT_EQ(h->NewVersion(), c.result) << c.file;
+    EXPECT_EQ(h->VersionOnServer(), c.server);
+  }
+  EXPECT_TRUE(h->LastSuccessfulCheck().isValid());
+}
+
+TEST_F(VersionHandlerTest, BackgroundCheckDownloadsOnlyAVerifiedFile) {
+  QByteArray payload("installer bytes");
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.exe", payload);
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", "3.2.0.0\nsha256=" + Sha(payload).toUpper() + "\n");
+  auto h = Handler("3.1.0.12");
+  QSignalSpy newVersion(h.get(), &TVersionHandler::OnNewVersion);
+  QSignalSpy progress(h.get(), &TVersionHandler::OnProgress);
+  QSignalSpy noUpdates(h.get(), &TVersionHandler::OnNoUpdates);
+  h->CheckVersionAsTask();
+  ASSERT_TRUE(newVersion.wait(10000));
+  QFile f(h->SetupTempFileName);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), payload);
+  ASSERT_TRUE(progress.wait(5000) || progress.count() == 1);
+  EXPECT_EQ(progress.count(), 1);  // collected and delivered once
+  EXPECT_TRUE(progress.at(0).at(0).toStringList().contains("Done"));
+  EXPECT_EQ(noUpdates.count(), 0);
+}
+
+TEST_F(VersionHandlerTest, WrongOrMissingChecksumIsAnErrorAndLeavesNoFile) {
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.exe", "tampered");
+  for (QByteArray second : {QByteArray("sha256=" + Sha("original")), QByteArray()}) {
+    WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", "3.2.0.0\n" + second + "\n");
+    auto h = Handler("3.1.0.12");
+    WriteFile(h->SetupTempFileName, "old download");
+    QSignalSpy newVersion(h.get(), &TVersionHandler::OnNewVersion);
+    QSignalSpy error(h.get(), &TVersionHandler::OnError);
+    h->CheckVersionAsTask();
+    ASSERT_TRUE(error.wait(10000)) << second.constData();
+    EXPECT_EQ(newVersion.count(), 0);
+    EXPECT_FALSE(QFile::exists(h->SetupTempFileName));
+  }
+}
+
+TEST_F(VersionHandlerTest, UnreachableServerReportsCheckFailed) {
+  auto h = Handler("3.1.0.12");
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  int port = closed.serverPort();
+  closed.close();  // nothing listens there any more
+  h->VersionFileURL = QString("http://127.0.0.1:%1/Kelvanto/Kelvanto.txt").arg(port);
+  QSignalSpy failed(h.get(), &TVersionHandler::OnVersionCheckFailed);
+  QSignalSpy noUpdates(h.get(), &TVersionHandler::OnNoUpdates);
+  h->CheckVersionAsTask();
+  ASSERT_TRUE(failed.wait(10000));
+  EXPECT_TRUE(h->VersionCheckFail());
+  EXPECT_TRUE(h->NoUpdates());
+  EXPECT_EQ(noUpdates.count(), 0);
+}
+
+TEST_F(VersionHandlerTest, NoUpdatesOnTheCallingThreadAndTerminate) {
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", "3.1.0.12\n");
+  auto h = Handler("3.1.0.12");
+  QSignalSpy noUpdates(h.get(), &TVersionHandler::OnNoUpdates);
+  QSignalSpy progress(h.get(), &TVersionHandler::OnProgress);
+  h->CheckVersion();
+  EXPECT_EQ(noUpdates.count(), 1);
+  EXPECT_GT(progress.count(), 1);  // outside a task each text goes out at once
+
+  h->StartDelayMs = 60000;
+  h->CheckVersionAsTask();
+  QElapsedTimer t;
+  t.start();
+  h->TerminateTask();
+  EXPECT_LT(t.elapsed(), 2000);
+  EXPECT_FALSE(h->TaskRunning());
+}

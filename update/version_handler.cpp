@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "update/version_handler.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+
+#include "base/translate.h"
+#include "update/product_version.h"
+
+namespace kv {
+
+namespace {
+QMutex gServerLock;
+QString gServerBase;
+}  // namespace
+
+QString DefaultUpdateServer() { return QStringLiteral("https://updates.orrimet.com"); }
+
+QString UpdateServerBaseAddress() {
+  QMutexLocker l(&gServerLock);
+  return gServerBase.isEmpty() ? DefaultUpdateServer() : gServerBase;
+}
+
+void SetUpdateServerBaseAddress(const QString& base) {
+  QMutexLocker l(&gServerLock);
+  gServerBase = base;
+  while (gServerBase.endsWith(QLatin1Char('/'))) gServerBase.chop(1);
+}
+
+TVersionHandler::TVersionHandler(QObject* parent) : QObject(parent) {
+  SetupTempFileName = QDir::tempPath() + QStringLiteral("/Setup.exe");
+  URLPath = UpdateServerBaseAddress() + QStringLiteral("/Kelvanto/");
+  VersionFileURL = URLPath + QStringLiteral("Kelvanto.txt");
+  SetupFileURL = URLPath + QStringLiteral("Kelvanto.exe");
+}
+
+TVersionHandler::~TVersionHandler() { TerminateTask(); }
+
+void TVersionHandler::SetBuildVersion(const QString& text) { FBuildVersion = text; }
+
+QString TVersionHandler::VersionOnServer() const {
+  QMutexLocker l(&FLock);
+  return FVersionOnServer;
+}
+QDateTime TVersionHandler::LastSuccessfulCheck() const {
+  QMutexLocker l(&FLock);
+  return FLastSuccessfulCheck;
+}
+QString TVersionHandler::ExpectedSha256() const {
+  QMutexLocker l(&FLock);
+  return FExpectedSha256;
+}
+QString TVersionHandler::LastErrorText() const {
+  QMutexLocker l(&FLock);
+  return FLastError;
+}
+bool TVersionHandler::TaskRunning() const { return FTask && FTask->isRunning(); }
+
+void TVersionHandler::Progress(const QString& text) {
+  if (FIsTask) {
+    QMutexLocker l(&FLock);
+    FProgress.append(text);
+  } else {
+    emit OnProgress(QStringList{text});
+  }
+}
+
+bool TVersionHandler::Download(const QString& url, QByteArray& out, QString& error) {
+  QNetworkAccessManager nam;
+  QNetworkRequest req{QUrl(url)};
+  req.setRawHeader("Accept", "");
+  req.setRawHeader("Cache-Control", "no-store");
+  req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"));
+  req.setTransferTimeout(ReadTimeoutMs);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply* reply = nam.get(req);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer abortPoll;
+  QObject::connect(&abortPoll, &QTimer::timeout, &loop, [&] {
+    if (FAbort) reply->abort();
+  });
+  abortPoll.start(50);
+  if (!reply->isFinished()) loop.exec();
+  bool ok = reply->error() == QNetworkReply::NoError;
+  int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (ok && status != 0 && status != 200) {
+    ok = false;
+    error = QStringLiteral("HTTP %1").arg(status);
+  } else if (!ok) {
+    error = reply->errorString();
+  }
+  if (ok) out = reply->readAll();
+  delete reply;
+  return ok;
+}
+
+TNewVersionResult TVersionHandler::NewVersion() {
+  Progress(QString::fromUtf8(_("Calling server")));
+  QByteArray data;
+  QString err;
+  if (!Download(VersionFileURL, data, err)) {
+    Progress(QString::fromUtf8(_("Exception calling server")));
+    QMutexLocker l(&FLock);
+    FLastError = err;
+    return nvrError;
+  }
+  Progress(QString::fromUtf8(_("Version file downloaded")));
+  {
+    QMutexLocker l(&FLock);
+    FLastSuccessfulCheck = QDateTime::currentDateTime();
+  }
+  Progress(QString::fromUtf8(_("Parsing version info")));
+  QStringList lines;
+  for (const QString& line : QString::fromUtf8(data).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+    QString t = line.trimmed();
+    if (!t.isEmpty()) lines << t;
+  }
+  QString server = lines.value(0);
+  QString sha;
+  static const QRegularExpression shaLine(QStringLiteral("^sha256\\s*=\\s*([0-9A-Fa-f]{64})$"));
+  if (auto m = shaLine.match(lines.value(1)); m.hasMatch()) sha = m.captured(1).toLower();
+  {
+    QMutexLocker l(&FLock);
+    FVersionOnServer = server;
+    FExpectedSha256 = sha;
+  }
+  Progress(QString::fromUtf8(_("Checking for new version")));
+  if (server.isEmpty()) return nvrFalse;  // a file without a version holds nothing newer
+  auto mine = SplitVersion(FBuildVersion);
+  auto theirs = SplitVersion(server);
+  return theirs > mine ? nvrTrue : nvrFalse;
+}
+
+bool TVersionHandler::LoadSetupFile() {
+  QString expected = ExpectedSha256();
+  if (expected.isEmpty()) {
+    // Nothing is downloaded that the version file does not vouch for.
+    QMutexLocker l(&FLock);
+    FLastError = QString::fromUtf8(_("The version file gives no checksum for the download"));
+    FChecksumFailed = true;
+    return false;
+  }
+  QByteArray data;
+  QString err;
+  if (!Download(SetupFileURL, data, err)) {
+    QMutexLocker l(&FLock);
+    FLastError = err;
+    return false;
+  }
+  QString actual = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+  if (actual != expected) {
+    QFile::remove(SetupTempFileName);
+    QMutexLocker l(&FLock);
+    FLastError = QString::fromUtf8(_("The downloaded file does not match its checksum"));
+    FChecksumFailed = true;
+    return false;
+  }
+  QSaveFile f(SetupTempFileName);
+  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    QMutexLocker l(&FLock);
+    FLastError = f.errorString();
+    return false;
+  }
+  return true;
+}
+
+void TVersionHandler::RunCheck() {
+  Progress(QString::fromUtf8(_("Setting up")));
+  if (!SetupTempFileName.isEmpty()) QFile::remove(SetupTempFileName);
+  {
+    QMutexLocker l(&FLock);
+    FChecksumFailed = false;
+  }
+  TNewVersionResult r = NewVersion();
+  if (FAbort) return;
+  switch (r) {
+    case nvrTrue:
+      if (LoadSetupFile()) {
+        if (FIsTask)
+          QMetaObject::invokeMethod(this, [this] { emit OnNewVersion(); }, Qt::QueuedConnection);
+        else
+          emit OnNewVersion();
+      } else {
+        QMutexLocker l(&FLock);
+        if (FChecksumFailed) FError = true;  // a download that fails its checksum is an error
+      }
+      break;
+    case nvrFalse: FNoUpdates = true; break;
+    case nvrError:
+      FNoUpdates = true;
+      FVersionCheckFail = true;
+      break;
+  }
+  Progress(QString::fromUtf8(_("Done")));
+}
+
+void TVersionHandler::DeliverOutcome() {
+  if (FIsTask) {
+    QStringList lines;
+    {
+      QMutexLocker l(&FLock);
+      lines.swap(FProgress);
+    }
+    FIsTask = false;
+    if (!lines.isEmpty()) emit OnProgress(lines);
+  }
+  if (FVersionCheckFail) emit OnVersionCheckFailed();
+  else if (FNoUpdates) emit OnNoUpdates();
+  else if (FError) emit OnError();
+}
+
+void TVersionHandler::CheckVersion() {
+  FNoUpdates = FError = FVersionCheckFail = false;
+  FAbort = false;
+  RunCheck();
+  DeliverOutcome();
+}
+
+void TVersionHandler::CheckVersionAsTask() {
+  if (!QDir(QDir::tempPath()).exists()) return;  // no temporary folder: no background checks
+  if (TaskRunning()) return;                     // one check at a time
+  FTask.reset();
+  FNoUpdates = FError = FVersionCheckFail = false;
+  FAbort = false;
+  FIsTask = true;
+  {
+    QMutexLocker l(&FLock);
+    FProgress.clear();
+  }
+  FTask.reset(QThread::create([this] {
+    QDeadlineTimer deadline(StartDelayMs);
+    while (!deadline.hasExpired() && !FAbort) QThread::msleep(20);
+    if (FAbort) return;
+    RunCheck();
+  }));
+  FTask->setObjectName(QStringLiteral("VersionTask"));
+  connect(FTask.get(), &QThread::finished, this, [this] {
+    if (!FAbort) DeliverOutcome();
+  }, Qt::QueuedConnection);
+  FTask->start();
+}
+
+void TVersionHandler::TerminateTask() {
+  if (!FTask) return;
+  FAbort = true;
+  FTask->wait();
+  FTask.reset();
+  FIsTask = false;
+}
+
+}  // namespace kv
