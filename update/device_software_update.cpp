@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "update/device_software_update.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include "base/translate.h"
+#include "update/product_version.h"
+
+namespace kv {
+
+namespace {
+QString Tr(const char* s) { return QString::fromUtf8(_(s)); }
+}  // namespace
+
+TDeviceSoftwareSource DeviceSoftwareSource(TSoftwareFamily family) {
+  switch (family) {
+    case TSoftwareFamily::RDC210:
+      return {QStringLiteral("/Kelvanto/RDC210.txt"), QStringLiteral("/Kelvanto/RDC210.pk.exe"), 2, 10,
+              QStringLiteral("RDC 210.pk")};
+    case TSoftwareFamily::RDC260:
+      return {QStringLiteral("/Kelvanto/RDC210.txt"), QStringLiteral("/Kelvanto/RDC210.pk.exe"), 2, 10,
+              QStringLiteral("RDC 260.pk")};
+    case TSoftwareFamily::QVA:
+      return {QStringLiteral("/Kelvanto/QVA.txt"), QStringLiteral("/Kelvanto/QVA.bin.exe"), 15, 21,
+              QStringLiteral("QVA.pk")};
+  }
+  return {};
+}
+
+bool DeviceSoftwareTooNew(TSoftwareFamily family, int major, int minor) {
+  TDeviceSoftwareSource s = DeviceSoftwareSource(family);
+  return major > s.NewestMajor || (major == s.NewestMajor && minor > s.NewestMinor);
+}
+
+void ConfigureDeviceVersionHandler(TVersionHandler& handler, TSoftwareFamily family, int major, int minor,
+                                   const QString& programDir) {
+  TDeviceSoftwareSource s = DeviceSoftwareSource(family);
+  QString base = UpdateServerBaseAddress();
+  handler.URLPath = base + QStringLiteral("/Kelvanto/");
+  handler.VersionFileURL = base + s.VersionFilePath;
+  handler.SetupFileURL = base + s.PackagePath;
+  handler.SetupTempFileName = QDir(programDir).filePath(s.LocalPackageName);
+  handler.SetBuildVersion(QString::number(major) + QLatin1Char('.') + QString::number(minor));
+}
+
+TWPXSoftwareUpdate::TWPXSoftwareUpdate(QObject* parent) : QObject(parent) {}
+
+QString TWPXSoftwareUpdate::ResolvedPackagePath() const {
+  QFileInfo fi(PackagePath);
+  if (!PackagePath.isEmpty() && !PackagePath.contains(QLatin1Char('/')) && !ProgramDir.isEmpty())
+    return QDir(ProgramDir).filePath(PackagePath);
+  return fi.filePath();
+}
+
+QString TWPXSoftwareUpdate::FlashProgramPath() const {
+  // Always the copy beside our own program, never whatever a search of PATH finds.
+  return QDir(ProgramDir.isEmpty() ? QDir::currentPath() : ProgramDir).absoluteFilePath(FlashProgramName);
+}
+
+QStringList TWPXSoftwareUpdate::Arguments() const {
+  QStringList a;
+  a << QStringLiteral("-") + PortName;
+  if (Mode8E1) a << QStringLiteral("-mode8E1");
+  a << QStringLiteral("-nodeid") << QString::number(ModbusAddr) << ResolvedPackagePath();
+  return a;
+}
+
+bool TWPXSoftwareUpdate::Execute() {
+  FIsUpdated = false;
+  bool allowed = true;
+  if (OnBeforeDeviceSoftwareUpdate) OnBeforeDeviceSoftwareUpdate(allowed);
+  if (!allowed) return false;
+  auto finish = [&](bool result) {
+    if (OnAfterDeviceSoftwareUpdate) OnAfterDeviceSoftwareUpdate();
+    return result;
+  };
+  QString package = ResolvedPackagePath();
+  if (package.isEmpty() || !QFileInfo(package).isFile()) {
+    if (OnError) OnError(Tr("Cannot find device software update file"));
+    return finish(false);
+  }
+  QString question = Tr("This will upen a new window.") + QStringLiteral("\r\n\r\n") + Tr("Please do NOT:") +
+                     QStringLiteral("\r\n    ") + Tr("- Close your PC") + QStringLiteral("\r\n    ") +
+                     Tr("- Remove USB connection to device") + QStringLiteral("\r\n") + Tr("while updating.") +
+                     QStringLiteral("\r\n\r\n") + Tr("Do you want to continue?");
+  if (OnConfirm && !OnConfirm(question)) return finish(false);
+
+  if (OnDisconnectModbus) OnDisconnectModbus();
+  QProcess proc;
+  proc.setProgram(FlashProgramPath());
+  proc.setArguments(Arguments());
+  proc.setProcessChannelMode(QProcess::ForwardedChannels);
+  proc.start();
+  bool ran = proc.waitForStarted(10000);
+  if (ran) {
+    // Keep the window alive while the flashing program works.
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(TimeoutMs);
+    if (proc.state() != QProcess::NotRunning) loop.exec();
+    if (proc.state() != QProcess::NotRunning) {
+      proc.kill();
+      proc.waitForFinished(5000);
+      ran = false;
+    }
+  }
+  if (ran) {
+    FIsUpdated = true;
+    if (OnStatus) OnStatus(Tr("Done updating the device software. You can now close this dialog"));
+  } else {
+    if (OnError) OnError(Tr("Cannot execute device software update program"));
+    if (OnStatus) OnStatus(Tr("Error updating device software. You can now close this dialog"));
+    if (OnReconnectModbus) OnReconnectModbus();
+  }
+  return finish(ran);
+}
+
+}  // namespace kv

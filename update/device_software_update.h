@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "update/version_handler.h"
+
+namespace kv {
+
+// The device families whose software the program keeps current.
+enum class TSoftwareFamily { RDC210, RDC260, QVA };
+
+struct TDeviceSoftwareSource {
+  QString VersionFilePath;   // on the update server
+  QString PackagePath;       // on the update server
+  int NewestMajor = 0;       // newest device software this program supports
+  int NewestMinor = 0;
+  QString LocalPackageName;  // in the program's folder
+};
+
+TDeviceSoftwareSource DeviceSoftwareSource(TSoftwareFamily family);
+// True when the device runs software newer than this program supports.
+bool DeviceSoftwareTooNew(TSoftwareFamily family, int major, int minor);
+// Points a version checker at the family's files: the running version as the local
+// version, the package stored beside the program.
+void ConfigureDeviceVersionHandler(TVersionHandler& handler, TSoftwareFamily family, int major, int minor,
+                                   const QString& programDir);
+
+// The update of an RDC210/RDC260 through the external flashing program. The program is
+// started by its absolute path in the program's folder with an argument list (never
+// through a shell), and waited for up to TimeoutMs while the event loop keeps running.
+class TWPXSoftwareUpdate : public QObject {
+  Q_OBJECT
+ public:
+  explicit TWPXSoftwareUpdate(QObject* parent = nullptr);
+
+  QString PackagePath;       // a name without folder is looked up in ProgramDir
+  QString PortName;          // as the system names it: /dev/ttyUSB0, COM3
+  bool Mode8E1 = false;      // the link uses even parity
+  int ModbusAddr = 1;
+  QString ProgramDir;
+  QString FlashProgramName = QStringLiteral("Tessaflash");
+  int TimeoutMs = 600000;
+
+  // Asked before anything runs; clear `allowed` to refuse.
+  std::function<void(bool& allowed)> OnBeforeDeviceSoftwareUpdate;
+  std::function<void()> OnAfterDeviceSoftwareUpdate;
+  std::function<void()> OnDisconnectModbus;
+  std::function<void()> OnReconnectModbus;
+  // Asked once the file is found; false cancels.
+  std::function<bool(const QString& question)> OnConfirm;
+  std::function<void(const QString& text)> OnError;
+  std::function<void(const QString& text)> OnStatus;
+
+  QString ResolvedPackagePath() const;
+  QString FlashProgramPath() const;
+  QStringList Arguments() const;
+  // Runs the whole update; true when the flashing program ran to its end.
+  bool Execute();
+  bool IsUpdated() const { return FIsUpdated; }
+
+ private:
+  bool FIsUpdated = false;
+};
+
+}  // namespace kv
