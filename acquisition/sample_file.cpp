@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "acquisition/sample_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace kv {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "sample files are little-endian; add byte swapping");
+
+TSampleFileWriter::~TSampleFileWriter() { Close(); }
+
+bool TSampleFileWriter::Open(const std::string& path, int curveCount, int recordsPerFlush, std::string* error) {
+  Close();
+  FCurveCount = curveCount < 0 ? 0 : curveCount;
+  FBufferLimit = RecordSize() * size_t(recordsPerFlush < 1 ? 1 : recordsPerFlush);
+  FBuffer.clear();
+  FBuffer.reserve(FBufferLimit);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    FError = "Cannot create \"" + path + "\": " + std::strerror(errno);
+    if (error) *error = FError;
+    return false;
+  }
+  // One writer at a time; readers are welcome.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    FError = "\"" + path + "\" is being written by another recording";
+    ::close(fd);
+    if (error) *error = FError;
+    return false;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    FError = "Cannot replace \"" + path + "\": " + std::strerror(errno);
+    ::close(fd);
+    if (error) *error = FError;
+    return false;
+  }
+  FFd = fd;
+  return true;
+}
+
+bool TSampleFileWriter::WriteRecord(double time, const float* values) {
+  if (FFd < 0) return false;
+  const char* t = reinterpret_cast<const char*>(&time);
+  FBuffer.insert(FBuffer.end(), t, t + 8);
+  const char* v = reinterpret_cast<const char*>(values);
+  FBuffer.insert(FBuffer.end(), v, v + 4 * size_t(FCurveCount));
+  if (FBuffer.size() >= FBufferLimit) return Flush();
+  return true;
+}
+
+bool TSampleFileWriter::Flush() {
+  if (FFd < 0) return false;
+  size_t done = 0;
+  while (done < FBuffer.size()) {
+    ssize_t n = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FError = std::string("Cannot write sample file: ") + std::strerror(errno);
+      return false;
+    }
+    done += size_t(n);
+  }
+  FBuffer.clear();
+  return true;
+}
+
+bool TSampleFileWriter::Close() {
+  if (FFd < 0) return true;
+  bool ok = Flush();
+  ::close(FFd);
+  FFd = -1;
+  return ok;
+}
+
+size_t LoadSampleBytes(const char* data, size_t size, TDeviceSamples& store) {
+  size_t curves = size_t(store.CurveCount());
+  size_t rec = 8 + 4 * curves;
+  size_t n = size / rec;
+  std::vector<float> row(curves);
+  for (size_t r = 0; r < n; ++r) {
+    const char* p = data + r * rec;
+    double t;
+    std::memcpy(&t, p, 8);
+    if (curves) std::memcpy(row.data(), p + 8, 4 * curves);
+    store.AppendRow(t, row.data());
+  }
+  return n;
+}
+
+bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error, size_t* records) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = "Cannot open \"" + path + "\": " + std::strerror(errno);
+    return false;
+  }
+  size_t rec = 8 + 4 * size_t(store.CurveCount());
+  // Whole records per read; a remainder waits for the next read, and a short tail at
+  // the end of the file is dropped.
+  size_t chunk = std::max<size_t>(rec, (size_t(1) << 20) / rec * rec);
+  std::vector<char> buf(chunk + rec);
+  size_t have = 0, total = 0;
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      if (error) *error = "Cannot read \"" + path + "\": " + std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    have += size_t(n);
+    size_t whole = have / rec * rec;
+    total += LoadSampleBytes(buf.data(), whole, store);
+    std::memmove(buf.data(), buf.data() + whole, have - whole);
+    have -= whole;
+  }
+  ::close(fd);
+  if (records) *records = total;
+  return ok;
+}
+
+}  // namespace kv

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "acquisition/sample_store.h"
+
+namespace kv {
+
+// Writes a device's sample file: little-endian records of an 8-byte time stamp and one
+// 4-byte single per curve, no header. Records go to disk a buffer at a time (120 records
+// by default), at Flush and at Close, so a crash loses at most one buffer and never
+// leaves a record torn in the middle of a buffer boundary that the loader cannot skip.
+class TSampleFileWriter {
+ public:
+  TSampleFileWriter() = default;
+  ~TSampleFileWriter();
+  TSampleFileWriter(const TSampleFileWriter&) = delete;
+  TSampleFileWriter& operator=(const TSampleFileWriter&) = delete;
+
+  // Creates (or replaces) the file. False with `error` when it cannot be created or is
+  // already being written by another recording.
+  bool Open(const std::string& path, int curveCount, int recordsPerFlush, std::string* error = nullptr);
+  bool IsOpen() const { return FFd >= 0; }
+  // Appends one record; values has curveCount entries.
+  bool WriteRecord(double time, const float* values);
+  bool Flush();
+  bool Close();
+  size_t RecordSize() const { return 8 + 4 * size_t(FCurveCount); }
+  const std::string& LastError() const { return FError; }
+
+ private:
+  int FFd = -1;
+  int FCurveCount = 0;
+  size_t FBufferLimit = 0;
+  std::vector<char> FBuffer;
+  std::string FError;
+};
+
+// Loads a sample file into the store (which must hold curveCount curves). A short last
+// record is dropped silently. False with `error` only when the file cannot be read.
+bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error = nullptr,
+                    size_t* records = nullptr);
+// The same over bytes in memory.
+size_t LoadSampleBytes(const char* data, size_t size, TDeviceSamples& store);
+
+}  // namespace kv

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "acquisition/sample_store.h"
+
+#include <algorithm>
+
+namespace kv {
+
+int TDeviceSamples::AddCurve() {
+  FValues.emplace_back();
+  for (size_t i = 0; i < FTime.Count(); ++i) FValues.back().Column.Append(std::numeric_limits<float>::quiet_NaN());
+  return CurveCount() - 1;
+}
+
+void TDeviceSamples::AppendRow(double time, const float* values) {
+  FTime.Append(time);
+  for (size_t c = 0; c < FValues.size(); ++c) {
+    float v = values[c];
+    Curve& cv = FValues[c];
+    cv.Column.Append(v);
+    if (std::isfinite(v)) {
+      if (cv.Range.Empty()) {
+        cv.Range.Min = cv.Range.Max = v;
+      } else {
+        if (v < cv.Range.Min) cv.Range.Min = v;
+        if (v > cv.Range.Max) cv.Range.Max = v;
+      }
+    }
+  }
+}
+
+void TDeviceSamples::Clear() {
+  FTime.Clear();
+  for (auto& c : FValues) {
+    c.Column.Clear();
+    c.Range = TMinMax();
+  }
+}
+
+float TDeviceSamples::LastValue(int curve) const {
+  return Count() ? FValues[size_t(curve)].Column[Count() - 1] : std::numeric_limits<float>::quiet_NaN();
+}
+
+std::pair<size_t, size_t> TDeviceSamples::IndexRange(double from, double to) const {
+  size_t n = Count();
+  auto lower = [&](double t, bool upper) {
+    size_t lo = 0, hi = n;
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      bool before = upper ? FTime[mid] <= t : FTime[mid] < t;
+      if (before) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  if (to < from) return {0, 0};
+  size_t first = lower(from, false);
+  size_t last = lower(to, true);
+  return {first, std::max(first, last)};
+}
+
+std::vector<TMinMax> TDeviceSamples::BucketMinMax(int curve, size_t first, size_t last, size_t buckets) const {
+  std::vector<TMinMax> out;
+  last = std::min(last, Count());
+  if (first >= last || buckets == 0) return out;
+  size_t rows = last - first;
+  buckets = std::min(buckets, rows);
+  out.resize(buckets);
+  const auto& col = FValues[size_t(curve)].Column;
+  for (size_t b = 0; b < buckets; ++b) {
+    size_t s = first + rows * b / buckets;
+    size_t e = first + rows * (b + 1) / buckets;
+    TMinMax m;
+    for (size_t i = s; i < e; ++i) {
+      float v = col[i];
+      if (!std::isfinite(v)) continue;
+      if (m.Empty()) {
+        m.Min = m.Max = v;
+      } else {
+        m.Min = std::min(m.Min, v);
+        m.Max = std::max(m.Max, v);
+      }
+    }
+    out[b] = m;
+  }
+  return out;
+}
+
+size_t TDeviceSamples::MemoryBytes() const {
+  size_t b = FTime.MemoryBytes();
+  for (const auto& c : FValues) b += c.Column.MemoryBytes();
+  return b;
+}
+
+}  // namespace kv

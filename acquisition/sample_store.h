@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kv {
+
+// A growable column of samples stored in fixed-size chunks, so that appending never
+// copies what is already there (a week-long recording stays cheap to extend).
+template <typename T>
+class TChunkedColumn {
+ public:
+  static constexpr size_t kChunkBits = 16;
+  static constexpr size_t kChunkSize = size_t(1) << kChunkBits;
+
+  size_t Count() const { return FCount; }
+  void Append(T v) {
+    if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size())
+      FChunks.emplace_back(new T[kChunkSize]);
+    FChunks[FCount >> kChunkBits][FCount & (kChunkSize - 1)] = v;
+    ++FCount;
+  }
+  T operator[](size_t i) const { return FChunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+  void Clear() {
+    FChunks.clear();
+    FCount = 0;
+  }
+  size_t MemoryBytes() const { return FChunks.size() * kChunkSize * sizeof(T); }
+
+ private:
+  std::vector<std::unique_ptr<T[]>> FChunks;
+  size_t FCount = 0;
+};
+
+struct TMinMax {
+  float Min = std::numeric_limits<float>::quiet_NaN();
+  float Max = std::numeric_limits<float>::quiet_NaN();
+  bool Empty() const { return std::isnan(Min); }
+};
+
+// The samples of one device: one time column (days since 1899-12-30, as in the sample
+// file) shared by all its curves, and one single-precision column per curve. Plots,
+// tables and export read straight from here.
+class TDeviceSamples {
+ public:
+  // Adds a curve; rows recorded before it read as NaN in it.
+  int AddCurve();
+  int CurveCount() const { return static_cast<int>(FValues.size()); }
+  size_t Count() const { return FTime.Count(); }
+
+  // One row: the time and one value per curve (values has CurveCount() entries).
+  void AppendRow(double time, const float* values);
+  void Clear();
+
+  double Time(size_t i) const { return FTime[i]; }
+  float Value(int curve, size_t i) const { return FValues[size_t(curve)].Column[i]; }
+  double LastTime() const { return Count() ? FTime[Count() - 1] : std::numeric_limits<double>::quiet_NaN(); }
+  float LastValue(int curve) const;
+  // Over all finite values of the curve.
+  TMinMax MinMax(int curve) const { return FValues[size_t(curve)].Range; }
+
+  // Rows [first, last) whose time lies in [from, to]; times are taken as non-decreasing.
+  std::pair<size_t, size_t> IndexRange(double from, double to) const;
+  // Min and max per bucket when rows [first, last) are split into `buckets` equal runs,
+  // for drawing at screen resolution.
+  std::vector<TMinMax> BucketMinMax(int curve, size_t first, size_t last, size_t buckets) const;
+
+  size_t MemoryBytes() const;
+
+ private:
+  struct Curve {
+    TChunkedColumn<float> Column;
+    TMinMax Range;
+  };
+  TChunkedColumn<double> FTime;
+  std::vector<Curve> FValues;
+};
+
+}  // namespace kv
