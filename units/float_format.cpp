@@ -90,7 +90,7 @@ std::string RenderFixed(TDecimal d, int decimals, std::string_view sep) {
   size_t nz = intPart.find_first_not_of('0');
   intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
   std::string out;
-  if (d.Negative && !(AllZero(intPart) && AllZero(frac))) out = "-";
+  if (d.Negative && !(AllZero(intPart) && AllZero(frac))) out.push_back('-');
   out += intPart;
   if (decimals > 0) {
     out.append(sep);
@@ -107,7 +107,8 @@ std::string RenderGeneral(double value, int precision, std::string_view sep) {
   if (d.Point > precision || d.Point < -4) {
     out += d.Digits.substr(0, 1);
     if (d.Digits.size() > 1) out += std::string(sep) + d.Digits.substr(1);
-    out += "E" + std::to_string(d.Point - 1);
+    out.push_back('E');
+    out += std::to_string(d.Point - 1);
     return out;
   }
   int decimals = std::max(0, static_cast<int>(d.Digits.size()) - d.Point);
@@ -122,7 +123,9 @@ std::string RenderExponent(double value, int precision, int expDigits, std::stri
   if (d.Digits.size() > 1) out += std::string(sep) + d.Digits.substr(1);
   std::string e = std::to_string(std::abs(exp));
   if (static_cast<int>(e.size()) < expDigits) e.insert(0, expDigits - e.size(), '0');
-  return out + "E" + (exp < 0 ? "-" : "+") + e;
+  out.push_back('E');
+  out.push_back(exp < 0 ? '-' : '+');
+  return out + e;
 }
 
 double Pow10(int n) { return std::pow(10.0, n); }
