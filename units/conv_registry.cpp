@@ -166,7 +166,7 @@ std::string ConvTypeSymbol(TConvType type, bool addBrackets) {
   {
     std::shared_lock lock(r.SymbolLock);
     if (type >= r.Symbols.size())
-      s = "-";
+      s.assign(1, '-');
     else if (r.Symbols[type])
       s = r.Symbols[type]->FUnitStr;
   }

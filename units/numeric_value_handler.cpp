@@ -343,7 +343,7 @@ std::optional<double> TNumericValueHandler::ParseText(const std::string& text) c
   if (sep != ".") {
     // A "." is no decimal separator here; the key filter never lets one in.
     if (t.find('.') != std::string::npos) return std::nullopt;
-    for (size_t p = t.find(sep); p != std::string::npos; p = t.find(sep, p + 1)) t.replace(p, sep.size(), ".");
+    for (size_t p = t.find(sep); p != std::string::npos; p = t.find(sep, p + 1)) t.replace(p, sep.size(), 1, '.');
   }
   return ParseDouble(t);
 }

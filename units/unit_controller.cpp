@@ -11,15 +11,15 @@ constexpr int kKelvinDifferenceIdx = 0;
 std::unique_ptr<TUnitController> gMain;
 }  // namespace
 
-TUnitController::TUnitController() : FUnitFamilies(std::make_unique<TUnitFamilies>()) {}
+TUnitController::TUnitController() : FUnitFamilies(std::make_unique<TUnitFamilies>()) {
+  auto track = [this](TUnitConvFamily* t) { FCelsius = t->SelectedUnitIdx() == kCelsiusIdx; };
+  TemperatureUnit().AddUnitConvChangeNotification(track);
+  track(&TemperatureUnit());
+}
 
 // The conversion registry stays: it is process-wide and other controllers (and other
 // threads) keep converting with it.
 TUnitController::~TUnitController() { FUnitHandlerFreeEventList.Invoke(this); }
-
-bool TUnitController::TemperatureIsCelsius() const {
-  return TemperatureUnit().SelectedUnitIdx() == kCelsiusIdx;
-}
 
 void SetTemperatureUnit(TUnitController& controller, bool celsius) {
   controller.TemperatureUnit().SetSelectedUnitIdx(celsius ? kCelsiusIdx : kFahrenheitIdx);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -24,8 +25,9 @@ class TUnitController : public IUnitSetting {
   const TUnitFamilies& UnitFamilies() const { return *FUnitFamilies; }
   TUnitConvFamily& Family(TUnitConvFamilyType f) const { return FUnitFamilies->GetUnitConvFamily(f); }
 
-  // True while the temperature family shows degrees Celsius.
-  bool TemperatureIsCelsius() const override;
+  // True while the temperature family shows degrees Celsius. Safe from any thread: the
+  // item model may ask from the acquisition worker while the UI thread switches.
+  bool TemperatureIsCelsius() const override { return FCelsius; }
 
   int AddUnitHandlerFreeNotification(TFreeEvent handler) { return FUnitHandlerFreeEventList.Add(std::move(handler)); }
   void DeleteUnitHandlerFreeNotification(int token) { FUnitHandlerFreeEventList.Remove(token); }
@@ -76,6 +78,7 @@ class TUnitController : public IUnitSetting {
  private:
   std::unique_ptr<TUnitFamilies> FUnitFamilies;
   TNotificationList<TUnitController*> FUnitHandlerFreeEventList;
+  std::atomic<bool> FCelsius{true};
 };
 
 // Switches the temperature and temperature-difference families together: Celsius shows

@@ -93,7 +93,7 @@ TEST(ConvRegistry, ReadersRunWhileAnotherThreadRegisters) {
     for (int i = 0; i < 1000; ++i) {
       TConvFamily f = AddConvFamily("Stress family " + std::to_string(i));
       for (int j = 0; j < 3; ++j)
-        lastType = AddConvTypeByFactor(f, "Stress type " + std::to_string(j), "s" + std::to_string(j), j + 1.0);
+        lastType = AddConvTypeByFactor(f, "Stress type " + std::to_string(j), std::to_string(j), j + 1.0);
       if (i % 3 == 0) UnregisterConvFamily(f);
     }
   });

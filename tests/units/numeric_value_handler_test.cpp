@@ -100,8 +100,9 @@ TEST_F(TemperatureField, TemperatureSwitchReformatsWithoutChangingSIValues) {
 TEST_F(TemperatureField, ForgetsAControllerThatGoesAway) {
   auto other = std::make_unique<TUnitController>();
   h.SetUnitController(other.get());
-  EXPECT_EQ(controller.TemperatureUnit().NotificationCount(), 0u);
-  EXPECT_EQ(other->TemperatureUnit().NotificationCount(), 1u);
+  // Each controller follows its temperature family itself, hence one more.
+  EXPECT_EQ(controller.TemperatureUnit().NotificationCount(), 1u);
+  EXPECT_EQ(other->TemperatureUnit().NotificationCount(), 2u);
   other.reset();
   EXPECT_EQ(h.UnitController(), nullptr);
   EXPECT_EQ(h.GetUnitStr(), "-");
