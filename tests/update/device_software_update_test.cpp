@@ -85,7 +85,7 @@ TEST(DeviceSoftwareUpdate, FailuresAndCancelling) {
   EXPECT_EQ(events, (QStringList{"Cannot execute device software update program", "reconnect", "after"}));
 
   events.clear();
-  WriteStandIn(dir.path(), "sleep 30");
+  WriteStandIn(dir.path(), "exec sleep 30");
   u.TimeoutMs = 300;
   EXPECT_FALSE(u.Execute());
   EXPECT_EQ(events.value(0), "Cannot execute device software update program");

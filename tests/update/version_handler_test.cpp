@@ -59,12 +59,25 @@ void WriteFile(const QString& path, const QByteArray& data) {
 QByteArray Sha(const QByteArray& d) { return QCryptographicHash::hash(d, QCryptographicHash::Sha256).toHex(); }
 
 struct VersionHandlerTest : ::testing::Test {
-  QTemporaryDir root;
+  // One server for the suite: starting python is the slow part.
+  static inline QTemporaryDir* rootDir = nullptr;
+  static inline HttpServer* sharedServer = nullptr;
+  static void SetUpTestSuite() {
+    rootDir = new QTemporaryDir;
+    QDir(rootDir->path()).mkpath("Kelvanto");
+    sharedServer = new HttpServer(rootDir->path());
+  }
+  static void TearDownTestSuite() {
+    delete sharedServer;
+    delete rootDir;
+  }
+  struct Root {
+    QString path() const { return rootDir->path(); }
+  } root;
   QTemporaryDir downloads;
-  std::unique_ptr<HttpServer> server;
+  HttpServer* server = nullptr;
   void SetUp() override {
-    QDir(root.path()).mkpath("Kelvanto");
-    server = std::make_unique<HttpServer>(root.path());
+    server = sharedServer;
     ASSERT_GT(server->port(), 0);
   }
   std::unique_ptr<TVersionHandler> Handler(const QString& local) {
