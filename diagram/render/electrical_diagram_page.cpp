@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "base/ini_file.h"
 #include "base/number_text.h"
@@ -275,9 +276,13 @@ void TElectricalDiagramPageList::ApplyAssignments(const TIniFile& request) {
 
 bool TElectricalDiagramPageList::SavePagesToPDF(const std::string& pdfFileName, bool /*openAfterCreation*/) {
   // Lintrace never opens the PDF itself; the main program does that.
-  cairo_surface_t* pdf = cairo_pdf_surface_create(pdfFileName.c_str(), kPdfPageWidth, kPdfPageHeight);
+  // The pages go to a file beside the target that replaces it only when complete, so
+  // a failure never leaves half a PDF (or destroys an earlier good one).
+  const std::string partFile = pdfFileName + ".part";
+  cairo_surface_t* pdf = cairo_pdf_surface_create(partFile.c_str(), kPdfPageWidth, kPdfPageHeight);
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(pdf);
+    std::remove(partFile.c_str());
     throw EFCreateError("Cannot create file \"" + pdfFileName + "\"");
   }
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, "Electrical wiring diagram");
@@ -298,6 +303,7 @@ bool TElectricalDiagramPageList::SavePagesToPDF(const std::string& pdfFileName, 
   } catch (...) {
     cairo_destroy(cr);
     cairo_surface_destroy(pdf);
+    std::remove(partFile.c_str());
     throw;
   }
   Message(_("Creating PDF"));
@@ -305,8 +311,14 @@ bool TElectricalDiagramPageList::SavePagesToPDF(const std::string& pdfFileName, 
   cairo_surface_finish(pdf);
   cairo_status_t st = cairo_surface_status(pdf);
   cairo_surface_destroy(pdf);
-  if (st != CAIRO_STATUS_SUCCESS)
+  if (st != CAIRO_STATUS_SUCCESS) {
+    std::remove(partFile.c_str());
     throw EFCreateError("Cannot write file \"" + pdfFileName + "\" (" + cairo_status_to_string(st) + ")");
+  }
+  if (std::rename(partFile.c_str(), pdfFileName.c_str()) != 0) {
+    std::remove(partFile.c_str());
+    throw EFCreateError("Cannot create file \"" + pdfFileName + "\"");
+  }
   return true;
 }
 

@@ -192,6 +192,40 @@ TEST(Lintrace, ErrorsArePrintedWithTheirClass) {
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back().rfind("EFCreateError: ", 0), 0u) << out.back();
   EXPECT_FALSE(f.PdfCreated());
+
+  // A page without a drawing fails in the middle of the PDF: an earlier PDF stays as
+  // it was and no part of the new one is left behind.
+  LintraceFolder g;
+  MakeSmallDatabase(g.Path("ElectricalDiagrams.db"));
+  {
+    TSQLiteConnectionHandler db(g.Path("ElectricalDiagrams.db"));
+    db.SetSQLText("UPDATE Pages SET Image = NULL WHERE PageName = 'Inputs page';");
+    ASSERT_TRUE(db.ExecSQL());
+  }
+  ASSERT_TRUE(WriteFileAtomically(g.Path("diagram.pdf"), "earlier"));
+  g.WriteRequest("");
+  out = Lines(g.Run());
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "EInvalidGraphic: page \"Inputs page\" has no drawing");
+  EXPECT_FALSE(g.PdfCreated());
+  std::string pdf;
+  ASSERT_TRUE(ReadWholeFile(g.Path("diagram.pdf"), pdf));
+  EXPECT_EQ(pdf, "earlier");
+  EXPECT_FALSE(fs::exists(g.Path("diagram.pdf.part")));
+
+  // Picture data that is not a PNG stops the load.
+  LintraceFolder h;
+  MakeSmallDatabase(h.Path("ElectricalDiagrams.db"));
+  {
+    TSQLiteConnectionHandler db(h.Path("ElectricalDiagrams.db"));
+    db.SetSQLText("UPDATE Relays SET Image = x'00112233' WHERE Connection = 1;");
+    ASSERT_TRUE(db.ExecSQL());
+  }
+  h.WriteRequest("");
+  out = Lines(h.Run());
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back().rfind("EInvalidGraphic: ", 0), 0u) << out.back();
+  EXPECT_FALSE(h.HasPdf());
 }
 
 // Mean channel difference and share of clearly different pixels between two pictures.
