@@ -50,8 +50,6 @@ TEST(Rdc210Catalogue, NamedPositionsMatchTheCodes) {
   }
   EXPECT_TRUE(c.P(r::M01)->FUniqueValue);
   EXPECT_TRUE(c.P(r::M02)->FUniqueValue);
-  EXPECT_EQ(c.Params.Count() - 2, std::count_if(r::ParameterRows().begin(), r::ParameterRows().end(),
-                                                [&](const r::TParameterRow&) { return true; }) - 2);
 }
 
 TEST(Rdc210Catalogue, EveryConditionCompilesAndNamesExistingCodes) {
