@@ -114,10 +114,11 @@ TEST(Rdc210Catalogue, GroupsSubGroupsAndRegisters) {
     EXPECT_EQ(hi, g.regMax);
     for (const auto& [sub, n] : g.subs)
       for (int k = 0; k < n; ++k, ++pos) EXPECT_EQ(c.P(pos)->FGroup2, sub) << pos;
-    if (g.subs.empty())
+    if (g.subs.empty()) {
       for (int i = g.first; i <= g.last; ++i) EXPECT_TRUE(c.P(i)->FGroup2.isEmpty()) << i;
-    else
+    } else {
       EXPECT_EQ(pos, g.last + 1);
+    }
     next = g.last + 1;
   }
   EXPECT_EQ(next, 461);
@@ -159,7 +160,9 @@ TEST(Rdc210Catalogue, AlarmMessageRowsAreBitsOfThreeStatusWords) {
     EXPECT_EQ(p->FWriteLevel, 0);
     // The twin priority row, where there is one, has the same name.
     int twin = c.Params.IndexOfLabel(p->FWPXLabel.mid(5));
-    if (twin >= 0) EXPECT_EQ(c.P(twin)->FName, p->FName);
+    if (twin >= 0) {
+      EXPECT_EQ(c.P(twin)->FName, p->FName);
+    }
     ++n;
   }
   EXPECT_EQ(n, 39);
