@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "devices/rdc210/rdc210_catalogue.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QStringList>
+#include <stdexcept>
+
+#include "model/process_state.h"
+
+namespace kv::rdc210 {
+
+namespace detail {
+extern const char kParameterTable[];
+extern const char kIOTable[];
+}  // namespace detail
+
+namespace {
+
+// The tables are part of the program; a malformed line is a programming error that the
+// catalogue tests catch, so it throws instead of being skipped.
+[[noreturn]] void TableError(const char* table, int line, const QString& what) {
+  throw std::logic_error(QStringLiteral("%1 line %2: %3").arg(QLatin1String(table)).arg(line).arg(what).toStdString());
+}
+
+struct TLineReader {
+  const char* Table;
+  int Line;
+  QStringList F;
+
+  const QString& Text(int i) const { return F.at(i); }
+  double Number(int i, double dflt = 0) const {
+    if (F.at(i).isEmpty()) return dflt;
+    bool ok = false;
+    double v = QLocale::c().toDouble(F.at(i), &ok);
+    if (!ok) TableError(Table, Line, QStringLiteral("not a number: '%1'").arg(F.at(i)));
+    return v;
+  }
+  int Int(int i, int dflt = 0) const {
+    if (F.at(i).isEmpty()) return dflt;
+    bool ok = false;
+    int v = F.at(i).toInt(&ok);
+    if (!ok) TableError(Table, Line, QStringLiteral("not an integer: '%1'").arg(F.at(i)));
+    return v;
+  }
+  bool Flag(int i) const { return Int(i) != 0; }
+  // "1.20" is major 1, minor 20; "2.01" is 2, 1; "500.0" is 500, 0.
+  void Version(int i, int& major, int& minor) const {
+    if (F.at(i).isEmpty()) {
+      major = minor = 0;
+      return;
+    }
+    QStringList p = F.at(i).split(u'.');
+    bool ok1 = false, ok2 = false;
+    if (p.size() == 2 && !p[1].isEmpty() && p[1].size() <= 2) {
+      major = p[0].toInt(&ok1);
+      minor = p[1].toInt(&ok2) * (p[1].size() == 1 ? 10 : 1);
+    }
+    if (!ok1 || !ok2) TableError(Table, Line, QStringLiteral("not a version: '%1'").arg(F.at(i)));
+  }
+};
+
+template <typename Fn>
+void ForEachLine(const char* name, const char* text, int columns, Fn fn) {
+  const QStringList lines = QString::fromUtf8(text).split(u'\n');
+  for (int i = 0; i < lines.size(); ++i) {
+    QString l = lines[i];
+    if (l.endsWith(u'\r')) l.chop(1);
+    if (l.isEmpty() || l.startsWith(u'#')) continue;
+    TLineReader r{name, i + 1, l.split(u'\t')};
+    if (r.F.size() != columns)
+      TableError(name, i + 1, QStringLiteral("%1 columns instead of %2").arg(r.F.size()).arg(columns));
+    fn(r);
+  }
+}
+
+TModbusParameterType ParseType(const TLineReader& r, int i) {
+  static const QHash<QString, TModbusParameterType> types = {
+      {QStringLiteral("Int"), mptInt},         {QStringLiteral("ScaledFloat"), mptScaledFloat},
+      {QStringLiteral("Enum"), mptEnum},       {QStringLiteral("BoolYes"), mptBoolYes},
+      {QStringLiteral("BoolOn"), mptBoolOn},   {QStringLiteral("BoolTrue"), mptBoolTrue},
+      {QStringLiteral("Minutes"), mptMinutes}, {QStringLiteral("BoolOpen"), mptBoolOpen}};
+  auto it = types.constFind(r.Text(i));
+  if (it == types.constEnd()) TableError(r.Table, r.Line, QStringLiteral("unknown type '%1'").arg(r.Text(i)));
+  return it.value();
+}
+
+std::vector<TParameterRow> ParseParameters() {
+  std::vector<TParameterRow> rows;
+  ForEachLine("rdc210_parameters.tsv", detail::kParameterTable, 24, [&](const TLineReader& r) {
+    TParameterRow p;
+    p.Code = r.Text(0);
+    p.Group1 = r.Text(1);
+    p.Group2 = r.Text(2);
+    p.Name = r.Text(3);
+    p.Description = r.Text(4);
+    p.EnumStr = r.Text(5);
+    p.Uom = r.Text(6);
+    p.Min = r.Number(7);
+    p.Max = r.Number(8);
+    p.Factory = r.Number(9);
+    p.Decimals = r.Int(10);
+    p.ParamType = ParseType(r, 11);
+    p.Lockable = r.Flag(12);
+    p.ReadLevel = r.Int(13);
+    p.WriteLevel = r.Int(14);
+    p.Condition = r.Text(15);
+    p.ReadOnly = r.Flag(16);
+    p.Backup = r.Flag(17);
+    r.Version(18, p.Major, p.Minor);
+    r.Version(19, p.MajorUntil, p.MinorUntil);
+    p.Register = r.Int(20);
+    p.AltAddr = r.Int(21);
+    r.Version(22, p.AltMajor, p.AltMinor);
+    r.Version(23, p.AltMajorUntil, p.AltMinorUntil);
+    rows.push_back(std::move(p));
+  });
+  return rows;
+}
+
+std::vector<TIORow> ParseIO() {
+  static const QHash<QString, TIOTable> kinds = {{QStringLiteral("DI"), iotDigitalIn},
+                                                 {QStringLiteral("DO"), iotDigitalOut},
+                                                 {QStringLiteral("AI"), iotAnalogIn},
+                                                 {QStringLiteral("AIL"), iotAnalogInLegacy},
+                                                 {QStringLiteral("AO"), iotAnalogOut}};
+  std::vector<TIORow> rows;
+  ForEachLine("rdc210_io.tsv", detail::kIOTable, 17, [&](const TLineReader& r) {
+    TIORow io;
+    auto k = kinds.constFind(r.Text(0));
+    if (k == kinds.constEnd()) TableError(r.Table, r.Line, QStringLiteral("unknown kind '%1'").arg(r.Text(0)));
+    io.Table = k.value();
+    io.Label = r.Text(1);
+    io.Description = r.Text(2);
+    io.Name = r.Text(3);
+    io.Condition = r.Text(4);
+    io.Polarity = r.Text(5);
+    io.OutputType = r.Text(6);
+    io.Decimals = r.Int(7);
+    io.Uom = r.Text(8);
+    io.IOType = r.Text(9);
+    io.DefaultType = r.Text(10);
+    io.Min = r.Number(11);
+    io.Max = r.Number(12);
+    io.Register = r.Int(13);
+    r.Version(14, io.Major, io.Minor);
+    r.Version(15, io.MajorUntil, io.MinorUntil);
+    io.ParamValFrom = r.Text(16);
+    rows.push_back(std::move(io));
+  });
+  return rows;
+}
+
+const std::vector<TIORow>& AllIORows() {
+  static const std::vector<TIORow> rows = ParseIO();
+  return rows;
+}
+
+const QHash<QString, int>& CodeIndex() {
+  static const QHash<QString, int> index = [] {
+    QHash<QString, int> h;
+    const auto& rows = ParameterRows();
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) h.insert(rows[i].Code, i);
+    return h;
+  }();
+  return index;
+}
+
+bool ModeUsesTrimFeed(int m) { return m == 3 || m == 4; }
+
+// Liquid line valve for a control mode value a.
+int RuleL(const TModbusItemList* l, int a) {
+  if (l->IntVal(T26) == 1) return a == 2 ? R2B : R2A;
+  if (a == 2) return R2B;
+  return l->IntVal(T1A) == 5 ? R2C : R2A;
+}
+
+// Thermostat mode row from 1.70 on.
+int RuleM(const TModbusItemList* l) {
+  if (l->IntVal(T26) == 1) return l->IntVal(R04) == 1 ? T1C : T1D;
+  return l->IntVal(R01) == 2 ? T1B : T1A;
+}
+
+void AddIOTable(TModBusIOList& list, TIOTable table, TModbusItemList* params) {
+  TConditionCompiler& c = Conditions();
+  for (const TIORow& r : IORows(table)) {
+    TVisibleFunc vis = c.Predicate(r.Condition);
+    switch (table) {
+      case iotDigitalIn:
+        list.AddDI(r.Label, r.Description, r.Name, vis, r.Condition, r.Polarity, 0, QString(), true,
+                   static_cast<uint16_t>(r.Register), true, r.Major, r.Minor, r.MajorUntil, r.MinorUntil);
+        break;
+      case iotDigitalOut:
+        list.AddDO(r.Label, r.Description, r.Name, vis, r.Condition, r.OutputType, r.Polarity, 0, QString(), true,
+                   static_cast<uint16_t>(r.Register), true, r.Major, r.Minor, r.MajorUntil, r.MinorUntil);
+        break;
+      case iotAnalogIn:
+      case iotAnalogInLegacy: {
+        TParamValFunc pv;
+        if (!r.ParamValFrom.isEmpty()) {
+          int idx = CodeIndex().value(r.ParamValFrom, -1);
+          if (idx < 0) throw std::logic_error("unknown range row " + r.ParamValFrom.toStdString());
+          pv = [idx](TModbusItemList* p) -> TModbusItem* { return p ? p->Items(idx) : nullptr; };
+        }
+        list.AddAI(r.Label, r.Description, r.Name, vis, r.Condition, r.Decimals, r.Uom, r.IOType, r.DefaultType,
+                   r.Min, r.Max, 0, QStringLiteral("0"), true, static_cast<uint16_t>(r.Register), true, r.Major,
+                   r.Minor, r.MajorUntil, r.MinorUntil, params ? pv : TParamValFunc(), params);
+        break;
+      }
+      case iotAnalogOut:
+        list.AddAO(r.Label, r.Description, r.Name, vis, r.Condition, r.Decimals, r.Uom, r.IOType, r.DefaultType, 0,
+                   QStringLiteral("0"), true, static_cast<uint16_t>(r.Register), true, r.Major, r.Minor,
+                   r.MajorUntil, r.MinorUntil);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+const std::vector<TParameterRow>& ParameterRows() {
+  static const std::vector<TParameterRow> rows = ParseParameters();
+  return rows;
+}
+
+const std::vector<TIORow>& IORows(TIOTable table) {
+  static const std::array<std::vector<TIORow>, 5> byTable = [] {
+    std::array<std::vector<TIORow>, 5> a;
+    for (const TIORow& r : AllIORows()) a[r.Table].push_back(r);
+    return a;
+  }();
+  return byTable[table];
+}
+
+TConditionCompiler& Conditions() {
+  static TConditionCompiler* compiler = [] {
+    auto* c = new TConditionCompiler([](const QString& code) { return CodeIndex().value(code, -1); });
+    c->AddSelector(QStringLiteral("SR1"), SelectSR1);
+    c->AddSelector(QStringLiteral("SR2"), SelectSR2);
+    c->AddSelector(QStringLiteral("ST1"), SelectST1);
+    c->AddSelector(QStringLiteral("SD3"), SelectSD3);
+    return c;
+  }();
+  return *compiler;
+}
+
+int SelectSR1(const TModbusItemList* l) { return l->IntVal(R1B) != 0 ? R1A : R01; }
+
+int SelectSR2(const TModbusItemList* l) {
+  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
+  if (major == 1 && minor <= 20) return R02;
+  if (major == 1 && minor < 70) {
+    if (l->IntVal(R01) == 2) return R2B;
+    return l->IntVal(T1A) == 5 ? R2C : R2A;
+  }
+  if (major == 1 && (minor == 70 || minor == 71)) return RuleL(l, l->IntVal(R01));
+  const int m = l->IntVal(SelectSR1(l));
+  return ModeUsesTrimFeed(m) ? R2D : RuleL(l, m);
+}
+
+int SelectST1(const TModbusItemList* l) {
+  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
+  if (major == 1 && minor <= 20) return T01;
+  if (major == 1 && minor < 70) return l->IntVal(R01) == 2 ? T1B : T1A;
+  if (major == 1 && (minor == 70 || minor == 71)) return RuleM(l);
+  return ModeUsesTrimFeed(l->IntVal(SelectSR1(l))) ? T1E : RuleM(l);
+}
+
+int SelectSD3(const TModbusItemList* l) {
+  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
+  if (major == 1 && minor < 70) {
+    if (l->IntVal(SelectST1(l)) == 3) return minor <= 50 ? D3C : D03;
+    return D3A;
+  }
+  return l->IntVal(T26) == 1 ? D03 : D3A;
+}
+
+TModbusItem* GasRangeParam(TModbusItemList* params) { return params ? params->Items(P25) : nullptr; }
+
+void AddParameters(TModbusParameterList& list) {
+  TConditionCompiler& c = Conditions();
+  for (const TParameterRow& r : ParameterRows()) {
+    list.AddParameter(r.Code, r.Group1, r.Group2, r.Name, r.Description, r.EnumStr, r.Uom, true, r.Min, r.Max,
+                      r.Factory, {}, {}, r.Decimals, r.ParamType, r.Lockable, r.ReadLevel, r.WriteLevel,
+                      c.Predicate(r.Condition), r.Condition, r.ReadOnly, r.Backup, r.Major, r.Minor, r.MajorUntil,
+                      r.MinorUntil, static_cast<uint16_t>(r.Register), static_cast<uint16_t>(r.AltAddr), r.AltMajor,
+                      r.AltMinor, r.AltMajorUntil, r.AltMinorUntil);
+  }
+  // Main switch and its state belong to one device; comparing settings skips them.
+  list.Items(M01)->FUniqueValue = true;
+  list.Items(M02)->FUniqueValue = true;
+}
+
+void AddDigitalInputs(TModBusIOList& list) { AddIOTable(list, iotDigitalIn, nullptr); }
+void AddDigitalOutputs(TModBusIOList& list) { AddIOTable(list, iotDigitalOut, nullptr); }
+void AddAnalogInputs(TModBusIOList& list, TModbusItemList* params) { AddIOTable(list, iotAnalogIn, params); }
+void AddAnalogInputsLegacy(TModBusIOList& list, TModbusItemList* params) {
+  AddIOTable(list, iotAnalogInLegacy, params);
+}
+void AddAnalogOutputs(TModBusIOList& list) { AddIOTable(list, iotAnalogOut, nullptr); }
+
+std::vector<int> RDC260OnlyRows() {
+  std::vector<int> rows;
+  for (int i = L01; i <= L2B; ++i) rows.push_back(i);
+  for (int i : {R2D, A92, A93, A95, A96}) rows.push_back(i);
+  return rows;
+}
+
+bool IsRDC260OnlyRow(int label) {
+  return (label >= L01 && label <= L2B) || label == R2D || label == A92 || label == A93 || label == A95 ||
+         label == A96;
+}
+
+}  // namespace kv::rdc210
