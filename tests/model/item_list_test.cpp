@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include "model/modbus_item_list.h"
+#include "model/process_state.h"
+
+using namespace kv;
+
+namespace {
+TModbusParameter* Add(TModbusParameterList& l, const QString& code, uint16_t addr, double factory = 0,
+                      int decimals = 0, double max = 1000) {
+  return l.AddParameter(code, "Page", "Sub", code + " name", "A  long   description", "", "", true, -100.00004, max,
+                        factory, {}, {}, decimals, decimals ? mptScaledFloat : mptInt, true, 1, 2, {}, "Always",
+                        false, true, 1, 0, 500, 0, addr, 0, 0, 0, 0, 0);
+}
+}  // namespace
+
+TEST(ItemList, CommonInitialisation) {
+  TModbusParameterList l;
+  Add(l, "R01", 3019);
+  auto* p = Add(l, "AlarmX", 3020, 1.23456789, 2);
+  EXPECT_EQ(p->FWPXIndex, 1);
+  EXPECT_EQ(p->FDescription, "A long description");
+  EXPECT_FLOAT_EQ(p->FMin, -100.0f);
+  EXPECT_FLOAT_EQ(p->FFactory, 1.2346f);
+  EXPECT_FLOAT_EQ(p->FValue, 1.23456789f);  // the unrounded factory value
+  EXPECT_TRUE(p->FIsAlarm);
+  EXPECT_FALSE(l.Items(0)->FIsAlarm);
+  EXPECT_EQ(p->NameAndDescription(), "AlarmX name. (A long description. AlarmX)");
+  EXPECT_EQ(p->LineTitle(), "AlarmX name");
+  EXPECT_EQ(p->FLineWidth, 3);
+  EXPECT_NE(l.Items(0)->FLineColor, p->FLineColor);  // the palette cycles
+  p->FValue = 7;
+  p->ResetToFactory();
+  EXPECT_FLOAT_EQ(p->FValue, 1.2346f);
+}
+
+TEST(ItemList, Lookups) {
+  TModbusParameterList l;
+  Add(l, "R01", 3019, 5);
+  Add(l, "r02", 3020, 2.6);
+  EXPECT_EQ(l.IndexOfLabel("R02"), 1);
+  EXPECT_EQ(l.IndexOfLabel("X99"), -1);
+  EXPECT_EQ(l.WPXValue("x99"), -100000.0f);
+  EXPECT_EQ(l.IntWPXValue("R02"), 3);
+  EXPECT_EQ(l.ItemFromAddr(3020), l.Items(1));
+  EXPECT_EQ(l.ItemFromAddr(1), nullptr);
+  l.Items(1)->FID = 17;
+  EXPECT_EQ(l.ItemFromID(17), l.Items(1));
+  l.ClearIDs();
+  EXPECT_EQ(l.ItemFromID(17), nullptr);
+  EXPECT_EQ(l.Items(0)->FID, kNoTransactionID);
+  EXPECT_THROW(l.Items(2), std::out_of_range);
+  EXPECT_THROW(l.Items(-1), std::out_of_range);
+
+  l.FOnGetIntValueEvent = [](const TModbusItemList*, int label, int& v) {
+    if (label == 0) v = 1;
+  };
+  EXPECT_EQ(l.IntVal(0), 1);
+  EXPECT_EQ(l.IntVal(1), 3);
+}
+
+TEST(ItemList, AssignValuesSkipsUniqueAndReadOnlyRows) {
+  TModbusParameterList a, b;
+  for (auto* l : {&a, &b}) {
+    Add(*l, "A", 1);
+    Add(*l, "B", 2);
+    Add(*l, "C", 3, 0, 1, 100);
+  }
+  b.Items(0)->FValue = 11;
+  b.Items(1)->FValue = 22;
+  b.Items(2)->FValue = -2.5f;
+  a.Items(1)->FUniqueValue = true;
+  a.Items(0)->FRO = false;
+  a.AssignValues(b);
+  EXPECT_EQ(a.Items(0)->FValue, 11.0f);
+  EXPECT_EQ(a.Items(1)->FValue, 0.0f);
+  EXPECT_FLOAT_EQ(a.Items(2)->FValue, -2.5f);
+  EXPECT_EQ(a.Items(2)->FRawValue, 65511);
+}
+
+TEST(ItemList, IOItemsGroupsAndLabelLists) {
+  TModBusIOList io;
+  auto* di = io.AddDI("DI_1", "Door", "Door contact", {}, "", "NO", 2, "12", false, 5120, true, 1, 0, 500, 0);
+  auto* dO = io.AddDO("DO_1", "Fan", "Fan", {}, "", "Relay", "NC", 1, "1", false, 5200, true, 1, 0, 500, 0);
+  auto* ao = io.AddAO("AO_1", "Valve", "Valve", {}, "", 1, "%", "0-10 V;2-10 V", "2-10 V", 1, "20", false, 5400,
+                      true, 1, 0, 500, 0);
+  EXPECT_EQ(di->FParamType, mptBoolOn);
+  EXPECT_EQ(di->IOKind(), ioDigitalIn);
+  EXPECT_EQ(di->FPhysicalIO, -1);
+  EXPECT_EQ(dO->FOutputType, "Relay");
+  EXPECT_EQ(dO->FPolarity, "NC");
+  EXPECT_EQ(ao->FParamType, mptScaledFloat);
+  EXPECT_EQ(ao->FMax, 0.0f);
+  EXPECT_EQ(ao->FSelectedType, 1);
+
+  TModbusItemGroup g;
+  ao->FUseAltAddr = true;
+  ao->FAltAddr = 10;
+  g.push_back(dO);
+  g.push_back(di);
+  g.push_back(ao);
+  g.SortAddresses();
+  EXPECT_EQ(g[0], ao);
+  EXPECT_EQ(g.AddressStr(false), "5400, 5120, 5200");
+  EXPECT_EQ(g.AddressStr(true), "10, 0, 0");
+
+  TLabelList labels;
+  labels.InitList(3, -1);
+  EXPECT_EQ(labels, (std::vector<int>{-1, -1, -1}));
+}
