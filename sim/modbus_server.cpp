@@ -59,6 +59,23 @@ bool WriteAll(int fd, const uint8_t* data, size_t length) {
   return true;
 }
 
+// Bends a normal reply so that it no longer answers its request.
+void MakeMismatch(std::vector<uint8_t>& reply) {
+  if (reply.size() < 2 || (reply[0] & 0x80)) return;
+  if (reply[0] == 0x03 || reply[0] == 0x17) {
+    if (reply[1] >= 4) {
+      reply.resize(reply.size() - 2);
+      reply[1] = static_cast<uint8_t>(reply[1] - 2);
+    } else {
+      reply.push_back(0);
+      reply.push_back(0);
+      reply[1] = static_cast<uint8_t>(reply[1] + 2);
+    }
+  } else if (reply.size() >= 3) {
+    reply[2] ^= 0x01;  // echo of another address
+  }
+}
+
 }  // namespace
 
 uint16_t Crc16(const uint8_t* data, size_t length) {
@@ -90,7 +107,8 @@ bool ParseFault(std::string_view text, TFault& fault, std::string& error) {
     return error += "device id must be 0 to 255", false;
   static const std::pair<std::string_view, TFaultKind> kinds[] = {
       {"noreply", TFaultKind::NoReply}, {"delay", TFaultKind::Delay},   {"exception", TFaultKind::Exception},
-      {"badcrc", TFaultKind::BadCrc},   {"wrongid", TFaultKind::WrongId}, {"drop", TFaultKind::Drop}};
+      {"badcrc", TFaultKind::BadCrc},   {"wrongid", TFaultKind::WrongId}, {"drop", TFaultKind::Drop},
+      {"mismatch", TFaultKind::Mismatch}};
   for (auto& [name, kind] : kinds)
     if (parts[1] == name) fault.Kind = kind;
   if (fault.Kind == TFaultKind::None) return error += "unknown kind", false;
@@ -255,6 +273,7 @@ void TModbusSimServer::TcpClientLoop(int fd) {
     std::vector<uint8_t> reply = kind == TFaultKind::Exception
                                      ? std::vector<uint8_t>{static_cast<uint8_t>(pdu[0] | 0x80), static_cast<uint8_t>(fault->Arg)}
                                      : dev->Bank->Process(pdu, pduLen);
+    if (kind == TFaultKind::Mismatch) MakeMismatch(reply);
     std::vector<uint8_t> adu = {req[0], req[1], 0, 0, static_cast<uint8_t>((reply.size() + 1) >> 8),
                                 static_cast<uint8_t>((reply.size() + 1) & 0xFF), static_cast<uint8_t>(unit)};
     adu.insert(adu.end(), reply.begin(), reply.end());
@@ -333,6 +352,7 @@ void TModbusSimServer::HandleRtuFrame(const uint8_t* frame, size_t length) {
   std::vector<uint8_t> reply = kind == TFaultKind::Exception
                                    ? std::vector<uint8_t>{static_cast<uint8_t>(pdu[0] | 0x80), static_cast<uint8_t>(fault->Arg)}
                                    : dev->Bank->Process(pdu, pduLen);
+  if (kind == TFaultKind::Mismatch) MakeMismatch(reply);
   int replyId = id;
   if (kind == TFaultKind::WrongId) replyId = fault->Arg > 0 ? fault->Arg : (id % 247) + 1;
   std::vector<uint8_t> adu = {static_cast<uint8_t>(replyId)};

@@ -26,6 +26,7 @@ enum class TFaultKind {
   BadCrc,     // RTU: normal reply with a broken checksum
   WrongId,    // RTU: normal reply that carries another device id (Arg, default id + 1)
   Drop,       // TCP: the connection is closed instead of answering (RTU: no reply)
+  Mismatch,   // a reply that does not fit the request (one register too few or too many)
 };
 
 // One fault rule: applies to requests for DeviceId (0 = every device) whose registers
@@ -39,7 +40,7 @@ struct TFault {
 };
 
 // "ID:KIND[:ARG][@FIRST[-LAST]]", KIND one of noreply, delay, exception, badcrc,
-// wrongid, drop; e.g. "0:delay:200", "1:exception:2@3428", "2:noreply@100-199".
+// wrongid, drop, mismatch; e.g. "0:delay:200", "1:exception:2@3428", "2:noreply@100-199".
 bool ParseFault(std::string_view text, TFault& fault, std::string& error);
 
 // One line per request received, flushed at once so that a test can read it while
