@@ -124,7 +124,7 @@ QString ReplyStatusText(TModbusReply reply) {
 }
 
 TModbusConnectionHandler::TModbusConnectionHandler(QObject* parent)
-    : QObject(parent), FSettings(std::make_unique<TSettings>()) {
+    : QObject(parent), FSettings(std::make_unique<TSettings>()), FWorkerSettings(std::make_unique<TSettings>()) {
   SetConnections();
   FThread = std::thread([this] { Run(); });
 }
@@ -141,6 +141,7 @@ TModbusConnectionHandler::~TModbusConnectionHandler() {
 
 void TModbusConnectionHandler::SetConnections() {
   std::lock_guard l(FSettingsLock);
+  ++FSettingsGeneration;
   TSettings& s = *FSettings;
   // Fixed serial settings: client, 8 data bits, RTU, no flow control.
   s.ConnectionMode = 0;
@@ -164,6 +165,7 @@ void TModbusConnectionHandler::SetConnections() {
 void TModbusConnectionHandler::LoadFromIni(const TIniFile& ini) {
   auto ranged = [](int v, int lo, int hi, int def) { return v >= lo && v <= hi ? v : def; };
   std::lock_guard l(FSettingsLock);
+  ++FSettingsGeneration;
   TSettings& s = *FSettings;
   s.UseFastSettingsForDetection = ini.ReadBool(SecSerial, "UseFastSettingsForDetection", true);
   s.BaudRate = ranged(ini.ReadInteger(SecSerial, "BaudRate", 9), 0, BaudRateCustom, 9);
@@ -205,6 +207,7 @@ void TModbusConnectionHandler::SetModbusConnectionType(TModbusConnectionType typ
   {
     std::lock_guard l(FSettingsLock);
     FModbusConnectionType = type;
+    ++FSettingsGeneration;
   }
   if (OnModbusConnectionTypeChanged) OnModbusConnectionTypeChanged();
 }
@@ -217,6 +220,7 @@ void TModbusConnectionHandler::SetModbusConnectionType(TModbusConnectionType typ
   void TModbusConnectionHandler::Setter(Type value) {         \
     std::lock_guard l(FSettingsLock);                          \
     FSettings->Field = value;                                  \
+    ++FSettingsGeneration;                                     \
   }
 
 KV_SETTING(int, BaudRate, SetBaudRate, BaudRate)
@@ -251,6 +255,7 @@ QString TModbusConnectionHandler::SerialPort() const {
 
 void TModbusConnectionHandler::SetSerialPort(const QString& port) {
   std::lock_guard l(FSettingsLock);
+  ++FSettingsGeneration;
   FSettings->SerialPort = port;
 }
 
@@ -262,6 +267,7 @@ quint32 TModbusConnectionHandler::MaxRetries() const {
 void TModbusConnectionHandler::SetMaxRetries(quint32 retries) {
   if (retries < 1) throw std::invalid_argument("MaxRetries must be 1 or more");
   std::lock_guard l(FSettingsLock);
+  ++FSettingsGeneration;
   FSettings->MaxRetries = retries;
 }
 
@@ -281,6 +287,7 @@ void TModbusConnectionHandler::SetHost(const QString& host) {
   {
     std::lock_guard l(FSettingsLock);
     FSettings->Host = host;
+    ++FSettingsGeneration;
   }
   if (reconnect) SetConnected(true);
 }
@@ -307,6 +314,7 @@ void TModbusConnectionHandler::SetServerAddress(quint32 address) {
   if (ModbusConnectionType() == mctRS485) {
     std::lock_guard l(FSettingsLock);
     FSettings->SlaveAddress = static_cast<quint8>(address);
+    ++FSettingsGeneration;
     return;
   }
   SetHost(QStringLiteral("%1.%2.%3.%4")
@@ -485,6 +493,7 @@ QString TModbusConnectionHandler::ExceptionCodeToStr(quint8 code) {
 
 void TModbusConnectionHandler::FastRS485ConnectionTimers(quint32 newTimeout) {
   std::lock_guard l(FSettingsLock);
+  ++FSettingsGeneration;
   TSettings& s = *FSettings;
   if (s.MultiDevices || !s.UseFastSettingsForDetection || FFastConnection) return;
   FOldRefetchDelay = s.RefetchDelay;
@@ -500,6 +509,7 @@ void TModbusConnectionHandler::FastRS485ConnectionTimers(quint32 newTimeout) {
 
 void TModbusConnectionHandler::ResetRS485ConnectionTimers() {
   std::lock_guard l(FSettingsLock);
+  ++FSettingsGeneration;
   TSettings& s = *FSettings;
   if (s.MultiDevices || !s.UseFastSettingsForDetection || !FFastConnection) return;
   s.RefetchDelay = FOldRefetchDelay;
@@ -531,9 +541,18 @@ void TModbusConnectionHandler::WakeWaiters() {
 // ---- transaction thread ----
 
 void TModbusConnectionHandler::Run() {
+  auto postDone = [this] { QMetaObject::invokeMethod(this, &TModbusConnectionHandler::DeliverAll, Qt::QueuedConnection); };
   for (;;) {
     std::unique_lock l(FQueueLock);
-    FQueueWake.wait(l, [this] { return FStop || !FJobs.empty() || (!FHold && !FQueue.empty()); });
+    const auto ready = [this] { return FStop || !FJobs.empty() || (!FHold && !FQueue.empty()); };
+    // Nothing more to do at once: what gathered goes to the owning thread now.
+    if (!ready() && !FDone.empty() && !FDonePosted) {
+      FDonePosted = true;
+      l.unlock();
+      postDone();
+      l.lock();
+    }
+    FQueueWake.wait(l, ready);
     if (FStop) break;
     if (!FJobs.empty()) {
       auto job = std::move(FJobs.front());
@@ -548,9 +567,16 @@ void TModbusConnectionHandler::Run() {
     Execute(*request);
     l.lock();
     // Hold the queue until the caller has seen this failure (see the class comment).
-    if (request->Info.Reply < mrMismatch) FHold = true;
+    const bool failed = request->Info.Reply < mrMismatch;
+    if (failed) FHold = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (FDone.empty()) FBatchStart = now;
+    FDone.push_back(std::move(request));
+    const bool post = !FDonePosted && (failed || FQueue.empty() || !FJobs.empty() ||
+                                       now - FBatchStart >= std::chrono::milliseconds(5));
+    if (post) FDonePosted = true;
     l.unlock();
-    QMetaObject::invokeMethod(this, [this, request] { Deliver(request); }, Qt::QueuedConnection);
+    if (post) postDone();
   }
   // Jobs left behind must not leave their callers waiting.
   std::unique_lock l(FQueueLock);
@@ -581,6 +607,7 @@ bool TModbusConnectionHandler::Open(const TSettings& s) {
   }
   FCtxType = type;
   FCtxKey = s.LineKey(type);
+  FCtxGeneration = FSettingsGeneration;
   FConnectedType = type;
   FConnected = true;
   return true;
@@ -596,22 +623,30 @@ void TModbusConnectionHandler::Close() {
 
 bool TModbusConnectionHandler::EnsureOpen(const TSettings& s) {
   const TModbusConnectionType type = ModbusConnectionType();
-  if (FCtx && FCtxType == type && FCtxKey == s.LineKey(type)) return true;
+  const quint64 generation = FSettingsGeneration;
+  if (FCtx && FCtxGeneration == generation) return true;
+  if (FCtx && FCtxType == type && FCtxKey == s.LineKey(type)) {
+    FCtxGeneration = generation;
+    return true;
+  }
   Close();
   return Open(s);
 }
 
 void TModbusConnectionHandler::Execute(TRequest& r) {
-  TSettings s;
-  {
+  // The worker's copy of the settings is renewed only when a setter ran.
+  if (FWorkerGeneration != FSettingsGeneration) {
     std::lock_guard l(FSettingsLock);
-    s = *FSettings;
+    FWorkerGeneration = FSettingsGeneration;
+    *FWorkerSettings = *FSettings;
+    FWorkerType = FModbusConnectionType;
   }
+  const TSettings& s = *FWorkerSettings;
   if (r.Function == 3 || r.Function == 23) r.Read.fill(0, r.Count);
   r.Info.Reply = mrNoReply;
   // The link kind may have changed since the request was queued; the request goes
   // out on the link it was made for, or fails.
-  if (r.Link != ModbusConnectionType() || !EnsureOpen(s)) return;
+  if (r.Link != FWorkerType || !EnsureOpen(s)) return;
 
   const bool serial = r.Link == mctRS485;
   if (serial) {
@@ -667,6 +702,22 @@ void TModbusConnectionHandler::Execute(TRequest& r) {
                                                r.Values.constData(), r.Start, r.Count, r.Read.data());
       });
       break;
+  }
+}
+
+void TModbusConnectionHandler::DeliverAll() {
+  // Completions taken over but not yet delivered stay in a member, so that a callback
+  // that waits in a nested event loop still gets them first and in order.
+  for (;;) {
+    if (FDelivering.empty()) {
+      std::lock_guard l(FQueueLock);
+      FDelivering.swap(FDone);
+      FDonePosted = false;
+    }
+    if (FDelivering.empty()) return;
+    std::shared_ptr<TRequest> r = std::move(FDelivering.front());
+    FDelivering.pop_front();
+    Deliver(std::move(r));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -209,6 +210,7 @@ class TModbusConnectionHandler : public QObject {
   void Run();
   void Execute(TRequest& request);
   void Deliver(std::shared_ptr<TRequest> request);
+  void DeliverAll();
   bool EnsureOpen(const TSettings& s);
   bool Open(const TSettings& s);
   void Close();
@@ -226,6 +228,13 @@ class TModbusConnectionHandler : public QObject {
   std::condition_variable FQueueWake;
   std::deque<std::unique_ptr<TRequest>> FQueue;
   std::deque<std::function<void()>> FJobs;
+  // Completions wait here for the owning thread. While more requests follow at once
+  // they gather for up to a few milliseconds and one posted event delivers them all:
+  // waking the owning thread per completion costs more than a request on a fast link.
+  std::deque<std::shared_ptr<TRequest>> FDone;
+  bool FDonePosted = false;
+  std::chrono::steady_clock::time_point FBatchStart;
+  std::deque<std::shared_ptr<TRequest>> FDelivering;  // owning thread only
   bool FStop = false;
   bool FHold = false;
   quint32 FNextID = 1;
@@ -240,6 +249,11 @@ class TModbusConnectionHandler : public QObject {
   ::_modbus* FCtx = nullptr;
   TModbusConnectionType FCtxType = mctRS485;
   QString FCtxKey;  // the line or host settings the context was opened with
+  quint64 FCtxGeneration = 0;
+  std::atomic<quint64> FSettingsGeneration{1};
+  quint64 FWorkerGeneration = 0;
+  std::unique_ptr<TSettings> FWorkerSettings;
+  TModbusConnectionType FWorkerType = mctRS485;
   std::thread FThread;
 };
 

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -237,6 +238,9 @@ void TModbusSimServer::TcpAcceptLoop() {
     if (::poll(&p, 1, 50) <= 0) continue;
     const int fd = ::accept(FListenFd, nullptr, nullptr);
     if (fd < 0) continue;
+    // Replies go out at once, as a device's would.
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::lock_guard g(FClientLock);
     FClientThreads.emplace_back([this, fd] { TcpClientLoop(fd); });
   }
