@@ -92,9 +92,12 @@ bool ParseFault(std::string_view text, TFault& fault, std::string& error) {
   fault = TFault{};
   error = "bad fault \"" + std::string(text) + "\": ";
   std::string_view range;
-  if (auto at = text.find('@'); at != std::string_view::npos) {
+  const bool hasRange = text.find('@') != std::string_view::npos;
+  if (hasRange) {
+    const auto at = text.find('@');
     range = text.substr(at + 1);
     text = text.substr(0, at);
+    if (range.empty()) return error += "register missing after @", false;
   }
   std::vector<std::string_view> parts;
   while (true) {

@@ -93,6 +93,12 @@ void TChildProcess::Stop() {
   FProcess.reset();
 }
 
+int TChildProcess::WaitForExit(int timeoutMs) {
+  if (!FProcess) return -1;
+  if (FProcess->state() != QProcess::NotRunning && !FProcess->waitForFinished(timeoutMs)) return -1;
+  return FProcess->exitStatus() == QProcess::NormalExit ? FProcess->exitCode() : -1;
+}
+
 bool TChildProcess::Running() const { return FProcess && FProcess->state() != QProcess::NotRunning; }
 
 qint64 TChildProcess::Pid() const { return FProcess ? FProcess->processId() : 0; }

@@ -42,6 +42,9 @@ class TChildProcess {
   // Reads standard output until `count` lines starting with `prefix` came, or timeoutMs.
   bool WaitForLines(const QString& prefix, int count, int timeoutMs, QStringList* lines);
   void Stop();
+  // Waits for the process to end by itself; its exit code, or -1 when it did not end
+  // normally within timeoutMs.
+  int WaitForExit(int timeoutMs);
   bool Running() const;
   qint64 Pid() const;
   QString StdErr();
