@@ -591,6 +591,10 @@ bool TModbusConnectionHandler::Open(const TSettings& s) {
   if (type == mctRS485) {
     const QByteArray port = s.SerialPort.trimmed().toLocal8Bit();
     if (port.isEmpty()) return false;
+    // The serial driver knows only the standard rates; the library would quietly use
+    // 9600 baud for any other, so such a port is not opened at all.
+    static const int supported[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+    if (std::find(std::begin(supported), std::end(supported), s.Baud()) == std::end(supported)) return false;
     const char parity = s.Parity == 1 ? 'O' : s.Parity == 2 ? 'E' : 'N';
     FCtx = modbus_new_rtu(port.constData(), s.Baud(), parity, s.DataBits == 0 ? 7 : 8, s.StopBits == 1 ? 2 : 1);
   } else {

@@ -237,7 +237,12 @@ void TModbusItemHandler::ReadValuesFromDevice(uint16_t firstAddr, int count) {
   FReadGroupList.clear();
   FRawValueList.clear();
   FNumOperations = count;
-  IssueRead(firstAddr, count, tkRaw, &FRawValueList, nullptr);
+  try {
+    IssueRead(firstAddr, count, tkRaw, &FRawValueList, nullptr);
+  } catch (...) {
+    FNumOperations = 0;
+    throw;
+  }
 }
 
 void TModbusItemHandler::ReadValuesFromDeviceInGroups(const std::vector<TModbusItemGroup*>& groups) {

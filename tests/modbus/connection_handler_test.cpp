@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <thread>
@@ -155,6 +156,14 @@ TEST(ConnectionHandlerRtu, EveryFailureMapsToItsStatusAndSeveralServersShareTheL
   EXPECT_EQ(done[0].Info.Reply, mrNoReply);
   EXPECT_EQ(done[0].Info.Retries, 2u);
   EXPECT_EQ(sim.Requests().size(), 3);
+
+  // A rate the serial driver does not know is refused, not silently replaced.
+  link->SetBaudRate(7);  // 14400
+  link->SetConnected(true);
+  EXPECT_FALSE(link->Connected());
+  link->SetBaudRate(9);
+  link->SetConnected(true);
+  EXPECT_TRUE(link->Connected());
 }
 
 // After a request failed on the line nothing more goes out until the caller has seen
@@ -206,6 +215,30 @@ TEST(ConnectionHandlerTcp, RequestsFromAWorkerThreadCompleteOnTheOwningThread) {
   EXPECT_TRUE(finished);
   EXPECT_TRUE(workerSawEnd);
   EXPECT_TRUE(allOnMain);
+}
+
+TEST(ConnectionHandlerTcp, ChangingTheHostReconnects) {
+  test::TDevSim sim;
+  QString err;
+  ASSERT_TRUE(sim.StartTcp("0-9 1\n", {}, &err)) << err.toStdString();
+  auto link = test::MakeTcpLink(sim.TcpPort());
+  link->CheckConnection();
+  EXPECT_TRUE(link->Connected());
+  link->SetServerAddress(0x7F000002);  // nobody listens there
+  EXPECT_FALSE(link->Connected());
+  link->SetServerAddress(0x7F000001);
+  link->CheckConnection();
+  EXPECT_TRUE(link->Connected());
+}
+
+// The wait is bounded: a counter that never reaches 0 ends it at the time limit.
+TEST(ConnectionHandler, WaitEndsAtItsTimeLimit) {
+  TModbusConnectionHandler link;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(WaitForTransactionsToFinish(link, [] { return 1; }, 200));
+  EXPECT_GE(t.elapsed(), 190);
+  EXPECT_FALSE(link.WaitInWorker([] { return false; }, 100));
 }
 
 TEST(ConnectionHandler, RejectsRequestsNoDeviceCouldAnswer) {
