@@ -245,7 +245,21 @@ void TModbusSimServer::TcpAcceptLoop() {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::lock_guard g(FClientLock);
-    FClientThreads.emplace_back([this, fd] { TcpClientLoop(fd); });
+    // Threads of clients that left are joined here, so a long run does not pile them up.
+    for (auto it = FClients.begin(); it != FClients.end();) {
+      if (*it->Finished) {
+        it->Thread.join();
+        it = FClients.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    FClients.push_back({std::thread([this, fd, finished] {
+                          TcpClientLoop(fd);
+                          *finished = true;
+                        }),
+                        finished});
   }
 }
 
@@ -323,7 +337,15 @@ void TModbusSimServer::RtuLoop() {
     if (pr > 0) {
       uint8_t chunk[512];
       const ssize_t n = ::read(FRtuFd, chunk, sizeof chunk);
-      if (n > 0) buf.insert(buf.end(), chunk, chunk + n);
+      if (n > 0) {
+        buf.insert(buf.end(), chunk, chunk + n);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The other end is gone (adapter unplugged, pseudo-terminal closed): wait for it
+        // to come back instead of spinning on the hang-up.
+        buf.clear();
+        SleepUnlessStopped(100);
+        continue;
+      }
     }
     while (buf.size() >= 2) {
       size_t need = 0;
@@ -376,9 +398,9 @@ void TModbusSimServer::Stop() {
   if (FAcceptThread.joinable()) FAcceptThread.join();
   {
     std::lock_guard g(FClientLock);
-    for (auto& t : FClientThreads)
-      if (t.joinable()) t.join();
-    FClientThreads.clear();
+    for (auto& c : FClients)
+      if (c.Thread.joinable()) c.Thread.join();
+    FClients.clear();
   }
   if (FRtuThread.joinable()) FRtuThread.join();
   if (FTcpCtx) {

@@ -103,7 +103,11 @@ class TModbusSimServer {
   std::string FTcpHost;
   std::thread FAcceptThread;
   std::mutex FClientLock;
-  std::vector<std::thread> FClientThreads;
+  struct TClient {
+    std::thread Thread;
+    std::shared_ptr<std::atomic<bool>> Finished;
+  };
+  std::vector<TClient> FClients;
   // RTU
   ::_modbus* FRtuCtx = nullptr;
   int FRtuFd = -1;
