@@ -36,7 +36,9 @@ TEST(ConnectionHandlerTcp, AllFourFunctionsCompleteInOrderWithIncreasingIds) {
   for (size_t i = 0; i < done.size(); ++i) {
     EXPECT_EQ(done[i].Info.ID, ids[i]);
     EXPECT_EQ(done[i].Info.Reply, mrSuccess);
-    if (i > 0) EXPECT_GT(ids[i], ids[i - 1]);
+    if (i > 0) {
+      EXPECT_GT(ids[i], ids[i - 1]);
+    }
   }
   EXPECT_EQ(done[0].Info.UserData, &tag);
   EXPECT_EQ(done[0].Info.Address, 255);  // TCP unit identifier
@@ -94,7 +96,9 @@ void ExpectStatuses(TModbusConnectionHandler& link, const std::vector<TStatusCas
       EXPECT_EQ(done[0].Info.Exception, static_cast<TModbusException>(c.Code));
       EXPECT_EQ(TModbusConnectionHandler::ExceptionCodeToStr(c.Code).toStdString(), c.ExceptionName);
     }
-    if (c.Reply != mrSuccess) EXPECT_EQ(done[0].Values, (QVector<quint16>{0, 0}));
+    if (c.Reply != mrSuccess) {
+      EXPECT_EQ(done[0].Values, (QVector<quint16>{0, 0}));
+    }
   }
 }
 
