@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/modbus_item_list.h"
+#include "modbus/modbus_connection_handler.h"
+
+namespace kv {
+
+// One register word to write and the item it came from.
+struct TItemToWrite {
+  uint16_t Addr = 0;
+  uint16_t Value = 0;
+  TModbusItem* Item = nullptr;
+};
+
+struct TItemToWriteComparer {
+  bool operator()(const TItemToWrite& a, const TItemToWrite& b) const { return a.Addr < b.Addr; }
+};
+
+// The words of one multi-register write.
+class TItemToWriteGroup : public std::vector<TItemToWrite> {
+ public:
+  // Ignored when the address is already in the group: the first entry wins.
+  void AddItem(uint16_t addr, uint16_t value, TModbusItem* item);
+  void SortAddresses();
+  QString AddressStr() const;
+};
+
+using TItemToWriteGroupList = std::vector<std::shared_ptr<TItemToWriteGroup>>;
+
+// A value that must never be written to an item's alternative address.
+struct TWriteException {
+  uint16_t ModBusAddress = 0;
+  float ExceptionValue = 0;
+};
+
+class TWriteExceptionList : public std::vector<TWriteException> {
+ public:
+  bool HasException(uint16_t altAddr, float writeValue) const;
+};
+
+// Moves the values of an item list between the device and the items: turns label sets
+// into as few requests as the register layout allows, stores the replies, collects
+// readable error lines, writes values back in address-ordered groups.
+//
+// Operations only issue requests and count the outstanding reads (NumOperations); the
+// caller then waits (WaitForTransactionsToFinish below) and reads results and errors.
+// Completions always run on the thread that created the connection handler.
+class TModbusItemHandler {
+ public:
+  TModbusItemHandler(TModbusItemList* itemList, TModbusParameterList* paramList, TModbusConnectionHandler* mbHandler);
+  virtual ~TModbusItemHandler();
+  TModbusItemHandler(const TModbusItemHandler&) = delete;
+  TModbusItemHandler& operator=(const TModbusItemHandler&) = delete;
+
+  TModbusItemList* ItemList() const { return FItemList; }
+  void SetItemList(TModbusItemList* list) { FItemList = list; }
+  TModbusParameterList* ParamList() const { return FParamList; }
+  void SetParamList(TModbusParameterList* list) { FParamList = list; }
+  TModbusConnectionHandler* MBHandler() const { return FMBHandler; }
+  void SetMBHandler(TModbusConnectionHandler* h) { FMBHandler = h; }
+
+  // Reads.
+  void ReadValueFromDevice(int label);
+  void ReadValuesFromDevice(const std::vector<int>& labels);  // one 1-register read per label
+  void ReadValuesFromDevice(const TLabelList& labels);        // grouped
+  void ReadValuesFromDevice();                                 // grouped, the UI selection
+  void ReadValuesFromDevice(uint16_t firstAddr, int count);   // raw block into RawValueList
+  // One read per group the caller supplies; the groups must live until the wait ends.
+  void ReadValuesFromDeviceInGroups(const std::vector<TModbusItemGroup*>& groups);
+  void DownloadDeviceParameters();
+  void DownloadDeviceInfo();
+  void ReadAlarmsFromDevice(const TLabelList& labels);
+  // After the alarm read: one flag per label (false for an item that is not visible).
+  void ProcessAlarms(const TLabelList& labels, std::vector<bool>& flags);
+
+  // Writes.
+  void WriteValueToDevice(int label);
+  void WriteValueToDevice(int label, int value);
+  // A 32-bit value in two registers: high word first when bigEndian.
+  void WriteValueToDevice(uint16_t startAddr, uint32_t value, bool bigEndian);
+  void WriteValuesToDevice(uint16_t startAddr, const TWordList& words);
+  void WriteValuesToDevice(int startLabel, int count);
+  void WriteValuesToDevice(const TLabelList& labels);  // grouped
+  void WriteValuesToDevice();                           // write-all
+  void SetMainSwitch(bool value, bool unconditional);
+  void SetQuickApplMenuToUser(uint16_t address);
+
+  // Selections and counts.
+  TLabelList DownloadSelection();
+  TLabelList UISelection();
+  int DownloadParamCount();
+  int UIItemCount();
+  // Whether a parameter's main control is enabled; the parameter handler supplies it.
+  // Empty: every parameter counts as enabled.
+  std::function<bool(TModbusParameter* param)> MainEnabledFunc;
+
+  // Errors.
+  bool HasErrors() const { return !FErrors.isEmpty(); }
+  void FillErrors(QStringList& list) const { list += FErrors; }
+  void ClearErrors() { FErrors.clear(); }
+  const QStringList& Errors() const { return FErrors; }
+  bool AutoClearErrors() const { return FAutoClearErrors; }
+  void SetAutoClearErrors(bool v) { FAutoClearErrors = v; }
+
+  float FloatVal(int label) const { return FItemList->FloatVal(label); }
+  void SetFloatVal(int label, float v) { FItemList->SetFloatVal(label, v); }
+  int IntVal(int label) const { return FItemList->IntVal(label); }
+  void SetIntVal(int label, int v) { FItemList->SetIntVal(label, v); }
+  bool BoolVal(int label) const { return FItemList->BoolVal(label); }
+  void SetBoolVal(int label, bool v) { FItemList->SetBoolVal(label, v); }
+  void AssignValues(const TModbusItemHandler& other) { FItemList->AssignValues(*other.FItemList); }
+
+  int NumOperations() const { return FNumOperations; }
+  const std::vector<std::shared_ptr<TModbusItemGroup>>& ReadGroupList() const { return FReadGroupList; }
+  const std::vector<std::shared_ptr<TModbusItemGroup>>& AlarmGroups() const { return FAlarmGroups; }
+  const TItemToWriteGroupList& ItemToWriteGroupList() const { return FItemToWriteGroupList; }
+  const TLabelList& InvalidItems() const { return FInvalidItems; }
+  const TLabelList& ValidItems() const { return FValidItems; }
+  const TLabelList& RawValueList() const { return FRawValueList; }
+
+  TWriteExceptionList FWriteExceptions;
+  QStringList FNoWriteSystemLabels;
+  TLabelList FPriorityLabels;
+  uint16_t FMainSwitchWPXLabel = 0;
+  bool FMainSwitchStored = false;
+
+ protected:
+  TModbusItemList* FItemList;
+  TModbusParameterList* FParamList;
+  TModbusConnectionHandler* FMBHandler;
+
+ private:
+  enum TTagKind { tkNone, tkItem, tkReadGroup, tkWriteGroup, tkRaw };
+  void StartOperation();
+  void GroupedRead(const TLabelList& labels);
+  void GroupedWrite(const TLabelList& labels);
+  void IssueRead(uint16_t start, int count, TTagKind kind, void* userData, std::shared_ptr<void> keepAlive);
+  void IssueSingleWrite(uint16_t addr, uint16_t value, TModbusItem* item);
+  void IssueMultipleWrite(uint16_t start, const QVector<quint16>& values, TTagKind kind, void* userData,
+                          std::shared_ptr<void> keepAlive);
+  void Failed(const TTransactionInfo& info, TTagKind kind);
+  QString ErrorLine(const TTransactionInfo& info, TTagKind kind) const;
+  static std::vector<std::shared_ptr<TModbusItemGroup>> CutIntoGroups(std::vector<TModbusItem*> items);
+
+  QStringList FErrors;
+  std::atomic<int> FNumOperations{0};
+  bool FAutoClearErrors = false;
+  std::vector<TModbusItem*> FAlarmItems;  // not owned
+  TLabelList FInvalidItems, FValidItems, FRawValueList;
+  std::vector<std::shared_ptr<TModbusItemGroup>> FReadGroupList, FAlarmGroups;
+  TItemToWriteGroupList FItemToWriteGroupList;
+  // Completions that arrive after the handler is gone find this expired.
+  std::shared_ptr<TModbusItemHandler*> FAlive;
+};
+
+// Waits on the UI thread (event loop without user input) until the handler's link has
+// nothing pending and its read counter is 0, or about 10 s pass.
+bool WaitForTransactionsToFinish(TModbusItemHandler& handler, int timeoutMs = 10000);
+// The same from a worker thread that runs no event loop (the acquisition runner);
+// the link's WakeWaiters() ends it early.
+bool WaitForTransactionsInWorker(TModbusItemHandler& handler, int timeoutMs = 10000);
+
+}  // namespace kv

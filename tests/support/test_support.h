@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kv::test {
+
+// A temporary folder removed with everything in it when the object goes.
+class TTempDir {
+ public:
+  TTempDir();
+  QString Path() const { return FDir.path(); }
+  QString File(const QString& name) const { return FDir.filePath(name); }
+  // Writes a text file in the folder and returns its path.
+  QString Write(const QString& name, const QByteArray& text) const;
+
+ private:
+  QTemporaryDir FDir;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+quint16 FreeLoopbackPort();
+// Folder of the built programs (KV_BIN_DIR, else the test's own folder).
+QString BinDir();
+// The lines of a text file (empty when it does not exist).
+QStringList ReadLines(const QString& fileName);
+
+// A child process that is always ended: by the destructor (SIGTERM, then SIGKILL), and
+// by the kernel when the test process itself dies (parent-death signal).
+class TChildProcess {
+ public:
+  TChildProcess();
+  ~TChildProcess();
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+
+  bool Start(const QString& program, const QStringList& args, QString* error = nullptr);
+  // Reads standard output until `count` lines starting with `prefix` came, or timeoutMs.
+  bool WaitForLines(const QString& prefix, int count, int timeoutMs, QStringList* lines);
+  void Stop();
+  // Waits for the process to end by itself; its exit code, or -1 when it did not end
+  // normally within timeoutMs.
+  int WaitForExit(int timeoutMs);
+  bool Running() const;
+  qint64 Pid() const;
+  QString StdErr();
+
+ private:
+  std::unique_ptr<QProcess> FProcess;
+  QByteArray FOut;
+};
+
+// kelvanto-devsim as a fixture.
+class TDevSim {
+ public:
+  TDevSim();
+  // Starts the simulator with `args` and waits for `readyLines` "ready" lines.
+  bool Start(const QStringList& args, int readyLines = 1, QString* error = nullptr);
+  // Starts it on a free loopback TCP port with a register map and a request log in a
+  // temporary folder.
+  bool StartTcp(const QByteArray& map, const QStringList& extraArgs = {}, QString* error = nullptr);
+  // The same on a serial device path (parity none: pseudo-terminals cannot keep parity).
+  bool StartRtu(const QString& device, const QByteArray& map, const QStringList& extraArgs = {},
+                QString* error = nullptr);
+  void Stop() { FProcess.Stop(); }
+  quint16 TcpPort() const { return FTcpPort; }
+  QString LogFile() const { return FLogFile; }
+  // The request log: "HH:MM:SS.mmm id=1 fc=3 start=100 count=3" lines.
+  QStringList LogLines() const { return ReadLines(FLogFile); }
+  // The log lines without their time stamps ("id=1 fc=3 start=100 count=3").
+  QStringList Requests() const;
+  void ClearLog() const;
+  TChildProcess& Process() { return FProcess; }
+
+ private:
+  TTempDir FDir;
+  TChildProcess FProcess;
+  quint16 FTcpPort = 0;
+  QString FLogFile;
+};
+
+// Two linked pseudo-terminals made by socat: what one end writes the other reads.
+class TPtyPair {
+ public:
+  ~TPtyPair() { Stop(); }
+  bool Start(QString* error = nullptr);
+  void Stop();
+  QString A() const { return FA; }
+  QString B() const { return FB; }
+
+ private:
+  TTempDir FDir;
+  TChildProcess FProcess;
+  QString FA, FB;
+};
+
+}  // namespace kv::test
