@@ -11,7 +11,8 @@ void SetCurrentDeviceVersion(int major, int minor);
 int CurrentMajorVersion();
 int CurrentMinorVersion();
 
-// True while no device is connected: every item then counts as valid for its version.
+// True while no device is connected: every item then counts as visible whatever its version
+// window (downloads still follow the version window).
 void SetOffline(bool offline);
 bool Offline();
 
