@@ -124,7 +124,7 @@ TEST_F(VersionHandlerTest, BackgroundCheckDownloadsOnlyAVerifiedFile) {
   QFile f(h->SetupTempFileName);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), payload);
-  ASSERT_TRUE(progress.wait(5000) || progress.count() == 1);
+  if (progress.count() == 0) ASSERT_TRUE(progress.wait(5000));
   EXPECT_EQ(progress.count(), 1);  // collected and delivered once
   EXPECT_TRUE(progress.at(0).at(0).toStringList().contains("Done"));
   EXPECT_EQ(noUpdates.count(), 0);
