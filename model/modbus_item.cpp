@@ -213,20 +213,21 @@ void TModbusItem::SetDisplayValue(float y) {
   }
 }
 
-bool TModbusItem::ValidItem() const {
+// Inclusive at both ends: first major.minor up to last major.minor.
+static bool InVersionWindow(int major, int minor, int majorUntil, int minorUntil) {
   int cM = CurrentMajorVersion(), cm = CurrentMinorVersion();
-  if (cM < FMajorVersion || cM > FMajorVersionUntil) return false;
-  if (cM == FMajorVersion && cm < FMinorVersion) return false;
-  if (cM == FMajorVersionUntil && cm > FMinorVersionUntil) return false;
+  if (cM < major || cM > majorUntil) return false;
+  if (cM == major && cm < minor) return false;
+  if (cM == majorUntil && cm > minorUntil) return false;
   return true;
 }
 
+bool TModbusItem::ValidItem() const {
+  return InVersionWindow(FMajorVersion, FMinorVersion, FMajorVersionUntil, FMinorVersionUntil);
+}
+
 bool TModbusItem::ValidAltAddr() const {
-  int cM = CurrentMajorVersion(), cm = CurrentMinorVersion();
-  if (cM < FAltMajorVersion || cM > FAltMajorVersionUntil) return false;
-  if (cM == FAltMajorVersion && cm < FAltMinorVersion) return false;
-  if (cM == FAltMajorVersionUntil && cm > FAltMinorVersionUntil) return false;
-  return true;
+  return InVersionWindow(FAltMajorVersion, FAltMinorVersion, FAltMajorVersionUntil, FAltMinorVersionUntil);
 }
 
 bool TModbusItem::Visible(const TModbusItemList* paramList, bool updateOld) {
