@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "update/qva_software_transfer.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "base/translate.h"
+#include "modbus/modbus_connection_handler.h"
+#include "modbus/transaction_wait.h"
+
+namespace kv {
+
+namespace {
+QString Tr(const char* s) { return QString::fromUtf8(_(s)); }
+
+// Runs the event loop for a while without blocking the window.
+void Pause(int ms) {
+  if (ms <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+}  // namespace
+
+bool TQVASoftwareTransfer::LoadBytes(const QByteArray& bytes, QString* error) {
+  FFileWords.clear();
+  if (bytes.size() % 2 != 0) {
+    if (error) *error = Tr("Incorrect format of device software file");
+    return false;
+  }
+  FFileWords.reserve(bytes.size() / 2);
+  for (int i = 0; i + 1 < bytes.size(); i += 2)
+    FFileWords.append(quint16((quint8(bytes[i]) << 8) | quint8(bytes[i + 1])));
+  return true;
+}
+
+bool TQVASoftwareTransfer::LoadFile(const QString& fileName, QString* error) {
+  QFile f(fileName);
+  if (fileName.trimmed().isEmpty() || !QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly)) {
+    if (error) *error = Tr("Could not find selected device software file");
+    return false;
+  }
+  // Firmware images are small; anything this large is not one.
+  if (f.size() > 64 * 1024 * 1024) {
+    if (error) *error = Tr("Incorrect format of device software file");
+    return false;
+  }
+  return LoadBytes(f.readAll(), error);
+}
+
+QVector<quint16> TQVASoftwareTransfer::BlockValues(int block) const {
+  int from = (block - 1) * kBlockWords;
+  int to = std::min<int>(FFileWords.size(), block * kBlockWords);
+  int n = std::max(0, to - from);
+  QVector<quint16> v{0, quint16(block), 0, 0, 0, quint16(n)};
+  for (int i = from; i < to; ++i) v.append(FFileWords[i]);
+  return v;
+}
+
+bool TQVASoftwareTransfer::SendBlock(int block, int& nextBlock, bool& failed) {
+  bool done = false;
+  TModbusReply reply = mrNoReply;
+  int next = 0;
+  auto previous = FLink->OnMultipleRegistersReadWrite;
+  FLink->OnMultipleRegistersReadWrite = [&](const TTransactionInfo& info, const QVector<quint16>&, int,
+                                             quint16, const QVector<quint16>& read, int, quint16) {
+    reply = info.Reply;
+    next = (info.Reply == mrSuccess && read.size() > 1) ? read[1] : 0;
+    done = true;
+  };
+  FLink->ReadWriteMultipleRegisters(kReplyReadRegister, kReplyReadCount, kBlockWriteRegister, BlockValues(block),
+                                    nullptr);
+  FLink->OnMultipleRegistersReadWrite = previous;  // a request keeps the handler it was issued with
+  WaitForTransactionsToFinish(*FLink, [&] { return done ? 0 : 1; }, TransactionTimeoutMs);
+  nextBlock = next;
+  failed = !done || reply != mrSuccess;
+  return done;
+}
+
+bool TQVASoftwareTransfer::Transfer() {
+  const int total = NumBlocks();
+  if (OnProgress) OnProgress(0, total);
+  FSteps.clear();
+  // A device that keeps asking for blocks without end must not hang the window.
+  const int maxTransactions = total * 4 + 16;
+  int block = 1;
+  for (int sent = 0; sent < maxTransactions; ++sent) {
+    int next = 0;
+    bool failed = false;
+    SendBlock(block, next, failed);
+    FSteps.append({block, next});
+    if (OnProgress) OnProgress(block, total);
+    bool last = block == total;
+    if (failed) {
+      // The QVA may restart before it answers the last block over TCP.
+      if (last && FLink->ModbusConnectionType() == mctTCPIP) return true;
+      if (OnError) OnError(Tr("Error transferring device software"));
+      return false;
+    }
+    if (last) return true;
+    if (next == 0) {
+      if (OnError) OnError(Tr("Error transferring device software"));
+      return false;
+    }
+    if (next == kAlreadyRunning) {
+      if (OnInformation) OnInformation(Tr("Existing device software is equal to new device software"));
+      return false;
+    }
+    if (next > total) {
+      if (OnError) OnError(Tr("Error transferring device software"));
+      return false;
+    }
+    block = next;
+  }
+  if (OnError) OnError(Tr("Error transferring device software"));
+  return false;
+}
+
+bool TQVASoftwareTransfer::Execute(const QString& fileName) {
+  FIsUpdated = false;
+  QString error;
+  if (!LoadFile(fileName, &error)) {
+    if (OnError) OnError(error);
+    return false;
+  }
+  if (FFileWords.isEmpty()) {
+    if (OnError) OnError(Tr("Incorrect format of device software file"));
+    return false;
+  }
+  if (OnPrepareDeviceSoftwareUpdate && !OnPrepareDeviceSoftwareUpdate()) return false;
+  QElapsedTimer started;
+  started.start();
+  bool ok = Transfer();
+  qint64 secs = started.elapsed() / 1000;
+  if (OnStatus)
+    OnStatus(Tr("Duration (mm:ss) =") + QLatin1Char(' ') +
+             QStringLiteral("%1:%2").arg(secs / 60, 2, 10, QLatin1Char('0')).arg(secs % 60, 2, 10, QLatin1Char('0')));
+  if (ok) {
+    if (OnStatus) OnStatus(Tr("Done updating the QVA device software. Waiting for QVA to update"));
+    Pause(PostTransferWaitMs);
+    if (OnStatus) OnStatus(Tr("Done updating the QVA device software. You can now close this dialog"));
+    FIsUpdated = true;
+  } else if (OnResetDeviceSoftwareMode) {
+    OnResetDeviceSoftwareMode();
+  }
+  return ok;
+}
+
+bool TQVASoftwareTransfer::ResetUpdateMode() {
+  bool done = false;
+  bool ok = false;
+  auto previous = FLink->OnMultipleRegistersWrite;
+  FLink->OnMultipleRegistersWrite = [&](const TTransactionInfo& info, const QVector<quint16>&, int, quint16) {
+    ok = info.Reply == mrSuccess;
+    done = true;
+  };
+  FLink->WriteMultipleRegisters(200, QVector<quint16>{0, 0}, nullptr);
+  FLink->OnMultipleRegistersWrite = previous;
+  WaitForTransactionsToFinish(*FLink, [&] { return done ? 0 : 1; }, TransactionTimeoutMs);
+  return ok;
+}
+
+}  // namespace kv
