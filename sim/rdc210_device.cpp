@@ -214,7 +214,9 @@ uint8_t TRdc210Device::CheckWrite(uint16_t first, const std::vector<uint16_t>& v
       const float keep = it->FValue;
       const int keepRaw = it->FRawValue;
       it->SetReadValue(values[i]);
-      const float v = it->FValue;
+      // Whole-number rows that go below 0 arrive in two's complement (-1 as 65535).
+      const float v = it->FParamType != mptScaledFloat && it->FMin < 0 ? float(static_cast<int16_t>(values[i]))
+                                                                       : it->FValue;
       it->FValue = keep;
       it->FRawValue = keepRaw;
       const double tol = 0.5 * std::pow(10.0, -double(it->FDecimals));

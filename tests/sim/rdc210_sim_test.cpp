@@ -164,6 +164,8 @@ TEST(SimulatedRdc210, WritesKeepMirrorsAndRefuseWhatTheDeviceRefuses) {
   EXPECT_EQ(dev.Read(3162), before);
   EXPECT_FALSE(dev.Write(3019, 7));  // R01 takes -1 to 2
   EXPECT_EQ(errno, EMBXILVAL);
+  EXPECT_TRUE(dev.Write(3019, 0xFFFF));  // -1 "none", as the program encodes it
+  EXPECT_EQ(dev.Read(3191), 0xFFFF);
 }
 
 // The clock runs from what was set; the process answers the main switch, manual
