@@ -294,6 +294,7 @@ void TModbusSimServer::TcpClientLoop(int fd) {
     std::vector<uint8_t> reply = kind == TFaultKind::Exception
                                      ? std::vector<uint8_t>{static_cast<uint8_t>(pdu[0] | 0x80), static_cast<uint8_t>(fault->Arg)}
                                      : dev->Bank->Process(pdu, pduLen);
+    if (reply.empty()) continue;  // the device is silent (it restarts)
     if (kind == TFaultKind::Mismatch) MakeMismatch(reply);
     std::vector<uint8_t> adu = {req[0], req[1], 0, 0, static_cast<uint8_t>((reply.size() + 1) >> 8),
                                 static_cast<uint8_t>((reply.size() + 1) & 0xFF), static_cast<uint8_t>(unit)};
@@ -381,6 +382,7 @@ void TModbusSimServer::HandleRtuFrame(const uint8_t* frame, size_t length) {
   std::vector<uint8_t> reply = kind == TFaultKind::Exception
                                    ? std::vector<uint8_t>{static_cast<uint8_t>(pdu[0] | 0x80), static_cast<uint8_t>(fault->Arg)}
                                    : dev->Bank->Process(pdu, pduLen);
+  if (reply.empty()) return;  // the device is silent (it restarts)
   if (kind == TFaultKind::Mismatch) MakeMismatch(reply);
   int replyId = id;
   if (kind == TFaultKind::WrongId) replyId = fault->Arg > 0 ? fault->Arg : (id % 247) + 1;

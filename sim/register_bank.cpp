@@ -88,6 +88,21 @@ bool TRegisterBank::Set(uint16_t addr, uint16_t value) {
 }
 
 std::vector<uint8_t> TRegisterBank::Process(const uint8_t* pdu, size_t length) {
+  if (!FLogic) return ProcessLocked(pdu, length);
+  std::lock_guard g(FLogic->FMutex);
+  if (!FLogic->Answering()) return {};
+  return ProcessLocked(pdu, length);
+}
+
+uint8_t TRegisterBank::WriteChecked(uint16_t first, const std::vector<uint16_t>& values) {
+  if (FLogic)
+    if (const uint8_t ex = FLogic->CheckWrite(first, values)) return ex;
+  for (size_t i = 0; i < values.size(); ++i) Set(static_cast<uint16_t>(first + i), values[i]);
+  if (FLogic) FLogic->AfterWrite(first, values);
+  return 0;
+}
+
+std::vector<uint8_t> TRegisterBank::ProcessLocked(const uint8_t* pdu, size_t length) {
   if (length < 1) return Exception(0, ExIllegalFunction);
   const uint8_t fc = pdu[0];
   std::vector<uint8_t> out;
@@ -97,6 +112,7 @@ std::vector<uint8_t> TRegisterBank::Process(const uint8_t* pdu, size_t length) {
       const uint16_t start = Word(pdu + 1), count = Word(pdu + 3);
       if (count < 1 || count > 125) return Exception(fc, ExIllegalValue);
       if (!RangeMapped(start, count)) return Exception(fc, ExIllegalAddress);
+      if (FLogic) FLogic->BeforeRead(start, count);
       out = {fc, static_cast<uint8_t>(count * 2)};
       std::lock_guard g(FLock);
       for (uint32_t a = start; a < uint32_t(start) + count; ++a) PutWord(out, FValues[a]);
@@ -104,7 +120,8 @@ std::vector<uint8_t> TRegisterBank::Process(const uint8_t* pdu, size_t length) {
     }
     case 0x06: {
       if (length != 5) return Exception(fc, ExIllegalValue);
-      if (!Set(Word(pdu + 1), Word(pdu + 3))) return Exception(fc, ExIllegalAddress);
+      if (!IsMapped(Word(pdu + 1))) return Exception(fc, ExIllegalAddress);
+      if (const uint8_t ex = WriteChecked(Word(pdu + 1), {Word(pdu + 3)})) return Exception(fc, ex);
       return std::vector<uint8_t>(pdu, pdu + 5);
     }
     case 0x10: {
@@ -114,7 +131,9 @@ std::vector<uint8_t> TRegisterBank::Process(const uint8_t* pdu, size_t length) {
       if (count < 1 || count > 123 || bytes != count * 2 || length != 6u + bytes)
         return Exception(fc, ExIllegalValue);
       if (!RangeMapped(start, count)) return Exception(fc, ExIllegalAddress);
-      for (uint32_t i = 0; i < count; ++i) Set(static_cast<uint16_t>(start + i), Word(pdu + 6 + 2 * i));
+      std::vector<uint16_t> values(count);
+      for (uint32_t i = 0; i < count; ++i) values[i] = Word(pdu + 6 + 2 * i);
+      if (const uint8_t ex = WriteChecked(start, values)) return Exception(fc, ex);
       return std::vector<uint8_t>(pdu, pdu + 5);
     }
     case 0x17: {
@@ -128,7 +147,13 @@ std::vector<uint8_t> TRegisterBank::Process(const uint8_t* pdu, size_t length) {
       if (!RangeMapped(rStart, rCount) || !RangeMapped(wStart, wCount))
         return Exception(fc, ExIllegalAddress);
       // The write is done before the read, as the protocol prescribes.
-      for (uint32_t i = 0; i < wCount; ++i) Set(static_cast<uint16_t>(wStart + i), Word(pdu + 10 + 2 * i));
+      std::vector<uint16_t> values(wCount);
+      for (uint32_t i = 0; i < wCount; ++i) values[i] = Word(pdu + 10 + 2 * i);
+      if (const uint8_t ex = WriteChecked(wStart, values)) return Exception(fc, ex);
+      if (FLogic) {
+        if (!FLogic->Answering()) return {};
+        FLogic->BeforeRead(rStart, rCount);
+      }
       out = {fc, static_cast<uint8_t>(rCount * 2)};
       std::lock_guard g(FLock);
       for (uint32_t a = rStart; a < uint32_t(rStart) + rCount; ++a) PutWord(out, FValues[a]);

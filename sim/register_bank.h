@@ -9,6 +9,24 @@
 
 namespace kv::sim {
 
+// The behaviour of a simulated device behind its registers. The bank calls it with
+// FMutex held for the whole request, so a request sees and leaves a consistent device;
+// the device's own clock takes the same mutex.
+class IRegisterLogic {
+ public:
+  virtual ~IRegisterLogic() = default;
+  // False while the device does not answer at all (it restarts).
+  virtual bool Answering() const { return true; }
+  // Brings time-driven registers up to date before they are read.
+  virtual void BeforeRead(uint16_t /*first*/, uint16_t /*count*/) {}
+  // The exception code that refuses a write of these registers, 0 to accept it.
+  virtual uint8_t CheckWrite(uint16_t /*first*/, const std::vector<uint16_t>& /*values*/) { return 0; }
+  // Reacts to values that were just stored.
+  virtual void AfterWrite(uint16_t /*first*/, const std::vector<uint16_t>& /*values*/) {}
+
+  std::recursive_mutex FMutex;
+};
+
 // The holding registers of one simulated device. Only mapped registers exist: a
 // request that touches any other register gets exception 02, as a real controller
 // answers for addresses outside its map.
@@ -28,10 +46,20 @@ class TRegisterBank {
   bool Set(uint16_t addr, uint16_t value);
 
   // Answers one request PDU (function code and data, without address or checksum)
-  // with the reply PDU, which is an exception reply when the request is not served.
+  // with the reply PDU, which is an exception reply when the request is not served,
+  // and empty when the device gives no answer at all.
   std::vector<uint8_t> Process(const uint8_t* pdu, size_t length);
 
+  // The device behaviour consulted by Process (not owned; nullptr: plain registers).
+  void SetLogic(IRegisterLogic* logic) { FLogic = logic; }
+  IRegisterLogic* Logic() const { return FLogic; }
+
  private:
+  std::vector<uint8_t> ProcessLocked(const uint8_t* pdu, size_t length);
+  // Stores a write after the logic accepted it; an exception code, or 0.
+  uint8_t WriteChecked(uint16_t first, const std::vector<uint16_t>& values);
+
+  IRegisterLogic* FLogic = nullptr;
   mutable std::mutex FLock;
   std::vector<uint16_t> FValues;
   std::vector<bool> FMapped;

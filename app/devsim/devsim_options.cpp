@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/devsim/devsim_options.h"
 
+#include <cctype>
 #include <charconv>
+#include <fstream>
 #include <functional>
 
 namespace kv::devsim {
@@ -9,6 +11,11 @@ namespace kv::devsim {
 namespace {
 
 bool ToInt(const std::string& s, int& v) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ToUInt32(const std::string& s, uint32_t& v) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   return !s.empty() && ec == std::errc() && p == s.data() + s.size();
 }
@@ -30,13 +37,17 @@ const std::vector<TOptionRow>& Rows() {
       {"--help", nullptr, "show this text", [](const std::string&, TOptions& o, std::string&) { return o.Help = true; }},
       {"--map", "FILE", "register map: lines \"ADDR[-LAST] [VALUE]\", \"id N\" switches device, # comments",
        [](const std::string& v, TOptions& o, std::string&) { o.MapFile = v; return true; }},
-      {"--tcp", "HOST:PORT", "serve Modbus TCP (port 0 picks a free port)",
+      {"--tcp", "HOST:PORT",
+       "serve Modbus TCP (port 0 picks a free port); repeat for further controllers, e.g. on "
+       "127.0.0.2:502, 127.0.0.3:502",
        [](const std::string& v, TOptions& o, std::string& e) {
          const auto colon = v.rfind(':');
-         if (colon == std::string::npos || colon == 0 || !ToInt(v.substr(colon + 1), o.TcpPort) || o.TcpPort < 0 ||
-             o.TcpPort > 65535)
+         TTcpLink l;
+         if (colon == std::string::npos || colon == 0 || !ToInt(v.substr(colon + 1), l.Port) || l.Port < 0 ||
+             l.Port > 65535)
            return e = "--tcp needs HOST:PORT", false;
-         o.TcpHost = v.substr(0, colon);
+         l.Host = v.substr(0, colon);
+         o.Tcp.push_back(l);
          return true;
        }},
       {"--serial", "PATH", "serve Modbus RTU on a serial device or pseudo-terminal",
@@ -84,6 +95,60 @@ const std::vector<TOptionRow>& Rows() {
          o.Faults.push_back(f);
          return true;
        }},
+      {"--family", "rdc210|rdc260|qva",
+       "simulate controllers of this family built from the program's catalogue (without it: --map registers)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         if (v == "rdc210") o.Family = TFamily::RDC210;
+         else if (v == "rdc260") o.Family = TFamily::RDC260;
+         else if (v == "qva") o.Family = TFamily::QVA;
+         else return e = "--family takes rdc210, rdc260 or qva", false;
+         return true;
+       }},
+      {"--version", "MAJOR.MINOR",
+       "software version of the controllers (default 2.05; QVA 14.00); rows of other versions answer exception 02",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         if (!ParseVersion(v, o.Identity.Major, o.Identity.Minor)) return e = "--version takes MAJOR.MINOR", false;
+         o.VersionGiven = true;
+         return true;
+       }},
+      {"--code-number", "TEXT", "code number of the information block (default 080G1234)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         if (!ParseCodeNumber(v, o.Identity)) return e = "--code-number takes digits, a letter, digits", false;
+         return true;
+       }},
+      {"--serial-number", "N", "serial number of the controllers (default 65538)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         if (!ToUInt32(v, o.Identity.Serial)) return e = "bad --serial-number", false;
+         return true;
+       }},
+      {"--hardware", "MAJOR.MINOR", "hardware version (default 1.20)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         int major = 0, minor = 0;
+         if (!ParseVersion(v, major, minor) || major > 600) return e = "bad --hardware", false;
+         o.Identity.HardwareRaw = major * 100 + minor;
+         return true;
+       }},
+      {"--password-file", "FILE",
+       "passwords, one per line: \"service=N\" (QVA service access, 32-bit), \"commissioning=N\" (RDC210 "
+       "level 3, G09); also taken from the environment variables KELVANTO_DEVSIM_SERVICE_PASSWORD and "
+       "KELVANTO_DEVSIM_COMMISSIONING_PASSWORD. Without a service password no one gets QVA service access",
+       [](const std::string& v, TOptions& o, std::string&) { o.PasswordFile = v; return true; }},
+      {"--state", "FILE", "keep the controllers' settings (not their passwords) in FILE across runs",
+       [](const std::string& v, TOptions& o, std::string&) { o.StateFile = v; return true; }},
+      {"--image", "FILE", "QVA: the software image the controllers run (an update with it answers 65535)",
+       [](const std::string& v, TOptions& o, std::string&) { o.ImageFile = v; return true; }},
+      {"--seed", "N", "seed of the simulated measurement noise, for repeatable runs (default 1)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         if (!ToUInt32(v, o.Seed)) return e = "bad --seed", false;
+         return true;
+       }},
+      {"--freeze", nullptr, "the simulated process stands still: registers change only through requests",
+       [](const std::string&, TOptions& o, std::string&) { return o.Freeze = true; }},
+      {"--reboot-ms", "MS", "QVA: how long a restart keeps the controller silent (default 3000)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         if (!ToInt(v, o.RebootMs) || o.RebootMs < 0 || o.RebootMs > 600000) return e = "bad --reboot-ms", false;
+         return true;
+       }},
       {"--log", "FILE", "append one line per request received (time, id, function, start, count)",
        [](const std::string& v, TOptions& o, std::string&) { o.LogFile = v; return true; }},
   };
@@ -112,10 +177,70 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options, std::
     if (!row->Apply(value, options, error)) return false;
   }
   if (options.Ids.empty()) options.Ids.push_back(1);
-  if (!options.Help && options.TcpPort < 0 && options.Serial.empty())
+  if (options.Family == TFamily::QVA && !options.VersionGiven) {
+    options.Identity.Major = 14;
+    options.Identity.Minor = 0;
+  }
+  if (options.Family != TFamily::Map && !options.MapFile.empty())
+    return error = "--map and --family exclude each other", false;
+  if (!options.Help && options.Tcp.empty() && options.Serial.empty())
     return error = "nothing to serve: give --tcp and/or --serial", false;
   for (const auto& s : options.Serial)
     if (s.Path.empty()) return error = "--baud/--parity/--stop given before --serial", false;
+  return true;
+}
+
+bool ParseVersion(const std::string& text, int& major, int& minor) {
+  const auto dot = text.find('.');
+  if (dot == std::string::npos) return false;
+  const std::string a = text.substr(0, dot), b = text.substr(dot + 1);
+  if (b.empty() || b.size() > 2 || !ToInt(a, major) || !ToInt(b, minor) || major < 0 || minor < 0) return false;
+  if (b.size() == 1) minor *= 10;
+  return major <= 65535;
+}
+
+bool ParseCodeNumber(const std::string& text, sim::TSimIdentity& identity) {
+  size_t i = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  if (i == 0 || i >= text.size() || !std::isalpha(static_cast<unsigned char>(text[i]))) return false;
+  int a = 0, c = 0;
+  if (!ToInt(text.substr(0, i), a) || !ToInt(text.substr(i + 1), c) || a > 65535 || c > 65535) return false;
+  identity.CodeNum1 = a;
+  identity.CodeLetter = text[i];
+  identity.CodeNum3 = c;
+  return true;
+}
+
+bool LoadSecrets(TOptions& o, const char* serviceEnv, const char* commissioningEnv, std::string& error) {
+  auto take = [&](const std::string& value, const char* what, std::optional<uint32_t>& into) {
+    uint32_t v = 0;
+    std::string t = value;
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    if (!ToUInt32(t, v)) return error = std::string("the ") + what + " password is no number", false;
+    into = v;
+    return true;
+  };
+  if (serviceEnv && *serviceEnv && !take(serviceEnv, "service", o.Secrets.Service)) return false;
+  if (commissioningEnv && *commissioningEnv && !take(commissioningEnv, "commissioning", o.Secrets.Commissioning))
+    return false;
+  if (!o.PasswordFile.empty()) {
+    std::ifstream in(o.PasswordFile);
+    if (!in) return error = "cannot read " + o.PasswordFile, false;
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+      ++n;
+      if (line.empty() || line[0] == '#') continue;
+      const auto eq = line.find('=');
+      const std::string key = eq == std::string::npos ? std::string() : line.substr(0, eq);
+      const bool ok = key == "service"         ? take(line.substr(eq + 1), "service", o.Secrets.Service)
+                      : key == "commissioning" ? take(line.substr(eq + 1), "commissioning", o.Secrets.Commissioning)
+                                               : (error = "unknown key", false);
+      if (!ok) return error = o.PasswordFile + " line " + std::to_string(n) + ": " + error, false;
+    }
+  }
+  if (o.Secrets.Commissioning && (*o.Secrets.Commissioning < 1 || *o.Secrets.Commissioning > 999))
+    return error = "the commissioning password must be 1 to 999", false;
   return true;
 }
 
@@ -123,7 +248,9 @@ std::string HelpText() {
   std::string t =
       "Usage: kelvanto-devsim [options]\n"
       "Simulates devices on Modbus TCP and Modbus RTU. Prints one line \"ready ...\" per link\n"
-      "once it listens; stops cleanly on SIGINT or SIGTERM.\n\nOptions:\n";
+      "once it listens; stops cleanly on SIGINT or SIGTERM.\n"
+      "With --family it simulates RDC210, RDC260 or QVA controllers, one per --id on every link;\n"
+      "without it, it serves the plain registers of a --map file (or every register as 0).\n\nOptions:\n";
   for (const auto& r : Rows()) {
     std::string head = std::string("  ") + r.Name + (r.Arg ? std::string(" ") + r.Arg : std::string());
     if (head.size() < 34) head.resize(34, ' ');

@@ -1,16 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// kelvanto-devsim: serves simulated device registers over Modbus TCP and RTU.
+// kelvanto-devsim: serves simulated controllers (or plain register maps) over Modbus TCP and RTU.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <thread>
 
 #include "app/devsim/devsim_options.h"
 #include "sim/modbus_server.h"
+#include "sim/rdc210_device.h"
+#include "sim/sim_device.h"
+#ifdef KV_SIM_HAS_QVA
+#include "sim/qva_device.h"
+#define KV_DEVSIM_QVA 1
+#endif
 
 namespace {
 volatile std::sig_atomic_t GStop = 0;
 void OnSignal(int) { GStop = 1; }
+
+int Fail(const std::string& error, int code) {
+  std::cerr << "kelvanto-devsim: " << error << "\n";
+  return code;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,51 +40,87 @@ int main(int argc, char** argv) {
     std::cout << devsim::HelpText();
     return 0;
   }
+  if (options.Serial.size() > 1) return Fail("only one --serial link per run", 2);
+  if (!devsim::LoadSecrets(options, std::getenv(devsim::kServicePasswordEnv),
+                           std::getenv(devsim::kCommissioningPasswordEnv), error))
+    return Fail(error, 2);
+  std::vector<uint16_t> image;
+  if (!options.ImageFile.empty()) {
+    std::ifstream in(options.ImageFile, std::ios::binary);
+    if (!in) return Fail("cannot read " + options.ImageFile, 2);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() % 2 != 0) return Fail(options.ImageFile + ": odd number of bytes", 2);
+    for (size_t i = 0; i < bytes.size(); i += 2)
+      image.push_back(static_cast<uint16_t>((uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1])));
+  }
+#ifndef KV_DEVSIM_QVA
+  if (options.Family == devsim::TFamily::QVA) return Fail("this build has no QVA simulation", 2);
+#endif
 
-  if (options.Serial.size() > 1) {
-    std::cerr << "kelvanto-devsim: only one --serial link per run\n";
-    return 2;
-  }
   std::vector<sim::TRegisterMapRow> rows;
-  if (!options.MapFile.empty() && !sim::LoadRegisterMap(options.MapFile, rows, error)) {
-    std::cerr << "kelvanto-devsim: " << error << "\n";
-    return 2;
+  if (!options.MapFile.empty() && !sim::LoadRegisterMap(options.MapFile, rows, error)) return Fail(error, 2);
+
+  // One server for the first TCP link and the serial line, one more per further TCP link.
+  const size_t serverCount = std::max<size_t>(1, options.Tcp.size());
+  std::vector<std::unique_ptr<sim::TModbusSimServer>> servers;
+  std::vector<std::unique_ptr<sim::TSimDevice>> devices;
+  sim::TSimRunner runner;
+  for (size_t s = 0; s < serverCount; ++s) {
+    auto server = std::make_unique<sim::TModbusSimServer>();
+    for (int id : options.Ids) {
+      if (options.Family == devsim::TFamily::Map) {
+        sim::TRegisterBank bank;
+        if (options.MapFile.empty()) bank.MapAll(0);
+        for (const auto& r : rows)
+          if (r.DeviceId == 0 || r.DeviceId == id) bank.Map(r.First, r.Last, r.Value);
+        server->AddDevice(id, bank);
+        continue;
+      }
+      // Every controller gets a noise sequence of its own, repeatable through --seed.
+      const uint32_t seed = options.Seed * 7919u + static_cast<uint32_t>(s * 256 + id);
+      std::unique_ptr<sim::TSimDevice> device;
+      if (options.Family == devsim::TFamily::QVA) {
+#ifdef KV_DEVSIM_QVA
+        auto q = std::make_unique<sim::TQvaDevice>(options.Identity, options.Secrets, seed);
+        q->SetRunningImage(image);
+        q->SetRebootMs(options.RebootMs);
+        device = std::move(q);
+#endif
+      } else {
+        device = std::make_unique<sim::TRdc210Device>(options.Family == devsim::TFamily::RDC260, options.Identity,
+                                                      options.Secrets, seed);
+      }
+      server->AddDevice(id, device->BuildImage());
+      device->Attach(server->Device(id));
+      runner.Add("link" + std::to_string(s) + ".id" + std::to_string(id), device.get());
+      devices.push_back(std::move(device));
+    }
+    for (const auto& f : options.Faults) server->AddFault(f);
+    if (!options.LogFile.empty() && !server->OpenLog(options.LogFile, error)) return Fail(error, 1);
+    servers.push_back(std::move(server));
   }
-  sim::TModbusSimServer server;
-  for (int id : options.Ids) {
-    sim::TRegisterBank bank;
-    if (options.MapFile.empty()) bank.MapAll(0);
-    for (const auto& r : rows)
-      if (r.DeviceId == 0 || r.DeviceId == id) bank.Map(r.First, r.Last, r.Value);
-    server.AddDevice(id, bank);
-  }
-  for (const auto& f : options.Faults) server.AddFault(f);
-  if (!options.LogFile.empty() && !server.OpenLog(options.LogFile, error)) {
-    std::cerr << "kelvanto-devsim: " << error << "\n";
-    return 1;
-  }
+  if (!options.StateFile.empty() && !runner.LoadState(options.StateFile, error)) return Fail(error, 1);
+  if (options.Family == devsim::TFamily::QVA && !options.Secrets.Service)
+    std::cerr << "kelvanto-devsim: no service password configured: QVA service access cannot be obtained\n";
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
 
-  if (options.TcpPort >= 0) {
-    const int port = server.StartTcp(options.TcpHost, options.TcpPort, error);
-    if (port < 0) {
-      std::cerr << "kelvanto-devsim: " << error << "\n";
-      return 1;
-    }
-    std::cout << "ready tcp " << options.TcpHost << ":" << port << std::endl;
+  for (size_t t = 0; t < options.Tcp.size(); ++t) {
+    const auto& link = options.Tcp[t];
+    const int port = servers[t]->StartTcp(link.Host, link.Port, error);
+    if (port < 0) return Fail(error, 1);
+    std::cout << "ready tcp " << link.Host << ":" << port << std::endl;
   }
   for (const auto& s : options.Serial) {
-    if (!server.StartRtu(s.Path, s.Baud, s.Parity, s.StopBits, error)) {
-      std::cerr << "kelvanto-devsim: " << error << "\n";
-      return 1;
-    }
+    if (!servers[0]->StartRtu(s.Path, s.Baud, s.Parity, s.StopBits, error)) return Fail(error, 1);
     std::cout << "ready rtu " << s.Path << " " << s.Baud << " " << s.Parity << " " << s.StopBits << std::endl;
   }
+  if (!devices.empty()) runner.Start(options.Freeze);
 
   while (!GStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  server.Stop();
+  for (auto& s : servers) s->Stop();
+  runner.Stop();
   return 0;
 }

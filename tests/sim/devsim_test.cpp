@@ -19,7 +19,9 @@ TEST(DevSim, HelpAndBadCommandLines) {
   ASSERT_TRUE(p.waitForFinished(5000));
   EXPECT_EQ(p.exitCode(), 0);
   const QString help = QString::fromUtf8(p.readAllStandardOutput());
-  for (const char* option : {"--tcp", "--serial", "--baud", "--parity", "--stop", "--id", "--fault", "--log", "--map"})
+  for (const char* option : {"--tcp", "--serial", "--baud", "--parity", "--stop", "--id", "--fault", "--log", "--map",
+                             "--family", "--version", "--password-file", "--state", "--seed", "--freeze",
+                             "KELVANTO_DEVSIM_SERVICE_PASSWORD"})
     EXPECT_TRUE(help.contains(option)) << option;
 
   const QStringList bad[] = {{},
@@ -28,6 +30,9 @@ TEST(DevSim, HelpAndBadCommandLines) {
                              {"--tcp", "127.0.0.1:0", "--fault", "1:explode"},
                              {"--tcp", "127.0.0.1:0", "--map", "/nonexistent/map.txt"},
                              {"--baud", "9600", "--serial", "/dev/null"},
+                             {"--tcp", "127.0.0.1:0", "--family", "rdc999"},
+                             {"--tcp", "127.0.0.1:0", "--family", "rdc210", "--version", "2"},
+                             {"--tcp", "127.0.0.1:0", "--family", "qva", "--password-file", "/nonexistent/pw"},
                              {"--bogus"}};
   for (const QStringList& args : bad) {
     p.start(DevSim(), args);
