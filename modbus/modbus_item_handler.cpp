@@ -112,6 +112,7 @@ void TModbusItemHandler::IssueRead(uint16_t start, int count, TTagKind kind, voi
       }
       case tkRaw:
         for (quint16 w : values) h.FRawValueList.push_back(w);
+        h.RawValuesRead(values);
         break;
       default:
         h.FErrors << Tr(_("Not found ID:")) + QString::number(info.ID) + QStringLiteral(" @: ") +
@@ -390,6 +391,11 @@ void TModbusItemHandler::SetMainSwitch(bool value, bool unconditional) {
 void TModbusItemHandler::SetQuickApplMenuToUser(uint16_t address) {
   StartOperation();
   IssueSingleWrite(address, 0, nullptr);
+}
+
+void TModbusItemHandler::WriteRegisterToDevice(uint16_t address, uint16_t word) {
+  StartOperation();
+  IssueSingleWrite(address, word, nullptr);
 }
 
 // ---- waiting ----

@@ -92,6 +92,8 @@ class TModbusItemHandler {
   void WriteValuesToDevice();                           // write-all
   void SetMainSwitch(bool value, bool unconditional);
   void SetQuickApplMenuToUser(uint16_t address);
+  // One register word by itself (single-register write), for words that belong to no item.
+  void WriteRegisterToDevice(uint16_t address, uint16_t word);
 
   // Selections and counts.
   TLabelList DownloadSelection();
@@ -133,6 +135,12 @@ class TModbusItemHandler {
   bool FMainSwitchStored = false;
 
  protected:
+  // Error lines of the subclasses' own checks go into the same list.
+  void AddError(const QString& line) { FErrors << line; }
+  // A raw block read (ReadValuesFromDevice(firstAddr, count)) arrived; the I/O handler
+  // turns it into its caller's table.
+  virtual void RawValuesRead(const QVector<quint16>& values) { (void)values; }
+
   TModbusItemList* FItemList;
   TModbusParameterList* FParamList;
   TModbusConnectionHandler* FMBHandler;

@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "base/ini_file.h"
+#include "modbus/io_handler.h"
+#include "modbus/parameter_handler.h"
+
+namespace kv {
+
+// The device families; the ordinal is what configuration files and the settings keep.
+enum TDeviceType { dtUnknown = 0, dtRDC210 = 1, dtQVA = 2, dtRDC260 = 3 };
+
+// "dtUnknown", "dtRDC210", "dtQVA", "dtRDC260".
+QString DeviceTypeEnumName(TDeviceType t);
+// The enumerator of that name (case-insensitive), or nothing.
+std::optional<TDeviceType> DeviceTypeFromEnumName(const QString& name);
+
+// The complete description of one configurable device: its parameter catalogue with
+// the parameter handler, one I/O handler per I/O kind, its Modbus address and family.
+//
+// Families derive from it and fill the catalogues in DoAddParameters / DoAddIOValues.
+// Because those are virtual, the handlers are created and filled by Setup(), which must
+// run once after construction: Create<T>(...) and TDevicePropertiesList do that.
+class TDeviceProperties {
+ public:
+  TDeviceProperties(TDeviceType deviceType, int numDigitalIn, int numDigitalOut, int numAnalogIn, int numAnalogOut,
+                    uint16_t mainSwitchWPXLabel, const TIOConfigAddresses& ioConfigAddr, const QStringList& ssrdoNames,
+                    const QStringList& noWriteSystemLabels);
+  virtual ~TDeviceProperties();
+  TDeviceProperties(const TDeviceProperties&) = delete;
+  TDeviceProperties& operator=(const TDeviceProperties&) = delete;
+
+  // Constructs a family's description and sets it up.
+  template <class T, class... A>
+  static std::unique_ptr<T> Create(A&&... args) {
+    auto p = std::make_unique<T>(std::forward<A>(args)...);
+    p->Setup();
+    return p;
+  }
+
+  // Creates the handlers and fills them (the parameter catalogue, then digital in,
+  // digital out, analog in (the 1.6 layout on controllers below 1.70), analog out), then
+  // gives every I/O handler its default configuration. Runs once; later calls do nothing.
+  void Setup();
+  bool IsSetUp() const { return FParamHandler != nullptr; }
+
+  TParameterHandler* ParamHandler() const { return FParamHandler.get(); }
+  TModbusParameterList* Params() const { return FParamHandler->Params(); }
+  TIOHandler* IOHandler(TIOKind kind) const { return FIOHandler[size_t(kind)].get(); }
+  // Every handler of the description talks over this link.
+  void SetMBHandler(TModbusConnectionHandler* mbHandler);
+
+  // One device's sections of a configuration file; `prefix` is "Properties_<i>", or
+  // empty for the sections of older single-device files ("Parameters", "IO_DI", ...).
+  void LoadFromFile(const TIniFile& ini, const QString& prefix);
+  void SaveToFile(TIniFile& ini, const QString& prefix) const;
+
+  // Parameter values and I/O configuration of a description of the same family.
+  void AssignValues(const TDeviceProperties& other);
+
+  // "-" for a row that is not included or is an alarm, else its shown value.
+  virtual QString ParamStr(int idx) const;
+  TModbusItem* MBItem(int lbl) const { return Params()->Items(lbl); }
+  int MBWord(int lbl) const { return MBItem(lbl)->IntValue(); }
+  int64_t MBDWord(int lbl1, int lbl2) const { return int64_t(MBWord(lbl1)) * 65536 + MBWord(lbl2); }
+  void SetMBDWord(uint32_t value, int lbl1, int lbl2);
+
+  // The mobile exchange: a writable parameter by code, its integer value as decimal text.
+  virtual void SetParamFromJsonStr(const QString& label, const QString& value);
+  virtual QString GetParamAsJsonStr(const QString& label) const;
+
+  virtual bool DeviceConfigured() const { return true; }
+
+  uint32_t FDeviceAddress = 1;
+  TDeviceType FDeviceType;
+
+ protected:
+  // Fill the I/O list of one kind.
+  virtual void DoAddIOValues(TModBusIOList* list, TIOKind kind) = 0;
+  // The analog-input list in the layout of controller software 1.6; nothing by default.
+  virtual void DoAddIOValues_1_6(TModBusIOList* list) { (void)list; }
+  virtual void DoAddParameters(TModbusParameterList* list) = 0;
+
+ private:
+  std::unique_ptr<TParameterHandler> FParamHandler;
+  std::array<std::unique_ptr<TIOHandler>, 4> FIOHandler;
+  // Construction arguments, used by Setup().
+  std::array<int, 4> FNumIO;
+  uint16_t FMainSwitchWPXLabel;
+  TIOConfigAddresses FIOConfigAddr;
+  QStringList FSSRDONames;
+  QStringList FNoWriteSystemLabels;
+};
+
+// The section suffixes of the four I/O kinds: "IO_DI", "IO_DO", "IO_AI", "IO_AO".
+QString IOSectionName(TIOKind kind);
+
+}  // namespace kv

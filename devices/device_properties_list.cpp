@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "devices/device_properties_list.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/atomic_file.h"
+#include "base/number_text.h"
+#include "base/translate.h"
+
+namespace kv {
+
+namespace {
+
+QString Tr(const char* s) { return QString::fromUtf8(s); }
+
+QString UnknownTypeMessage() { return Tr(_("Unknown device type in file you are attempting to load.")); }
+
+// Counts section headers and key lines so that text far beyond any configuration is
+// refused before it is parsed.
+bool WithinStructureLimits(std::string_view text) {
+  int sections = 0, keys = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = TrimView(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      if (++sections > kMaxConfigSections) return false;
+      keys = 0;
+    } else if (line.find('=') != std::string_view::npos) {
+      if (++keys > kMaxConfigKeysPerSection) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TDevicePropertiesList::TDevicePropertiesList(TDeviceType deviceType, TCreateDevicePropertiesObjectEvent onCreate,
+                                             bool ownsObjects)
+    : FOnCreateDevicePropertiesObject(std::move(onCreate)), FDeviceType(deviceType), FOwnsObjects(ownsObjects) {}
+
+TDevicePropertiesList::~TDevicePropertiesList() { Clear(); }
+
+std::unique_ptr<TDeviceProperties> TDevicePropertiesList::Create(TDeviceType t, QString* error) {
+  std::unique_ptr<TDeviceProperties> p;
+  if (FOnCreateDevicePropertiesObject) {
+    try {
+      p = FOnCreateDevicePropertiesObject(this, t);
+    } catch (const std::exception& e) {
+      if (error) *error = QString::fromUtf8(e.what());
+      return nullptr;
+    }
+  }
+  if (!p) {
+    if (error) *error = UnknownTypeMessage();
+    return nullptr;
+  }
+  p->Setup();
+  return p;
+}
+
+TDeviceProperties* TDevicePropertiesList::AddDevice() {
+  auto p = Create(FDeviceType, nullptr);
+  if (!p) return nullptr;
+  TDeviceProperties* raw = p.get();
+  FOwned.push_back(std::move(p));  // made here: always ours to free
+  FItems.push_back(raw);
+  return raw;
+}
+
+void TDevicePropertiesList::Add(std::unique_ptr<TDeviceProperties> props) {
+  if (!props) return;
+  props->Setup();
+  FItems.push_back(props.get());
+  FOwned.push_back(std::move(props));
+}
+
+void TDevicePropertiesList::Add(TDeviceProperties* props) {
+  if (!props) return;
+  props->Setup();
+  FItems.push_back(props);
+  if (FOwnsObjects) FOwned.emplace_back(props);
+}
+
+void TDevicePropertiesList::Delete(int i) {
+  TDeviceProperties* p = FItems.at(size_t(i));
+  FItems.erase(FItems.begin() + i);
+  auto it = std::find_if(FOwned.begin(), FOwned.end(), [p](const auto& o) { return o.get() == p; });
+  if (it != FOwned.end()) FOwned.erase(it);
+}
+
+void TDevicePropertiesList::Clear() {
+  FItems.clear();
+  FOwned.clear();
+}
+
+bool TDevicePropertiesList::ReadConfigFile(const QString& fileName, TIniFile& ini, QString* error) {
+  auto fail = [error](const QString& m) {
+    if (error) *error = m;
+    return false;
+  };
+  const QFileInfo info(fileName);
+  if (!info.exists()) return fail(Tr(_("File not found: ")) + fileName);
+  if (info.size() > kMaxConfigFileSize) return fail(Tr(_("The file is too large to be a configuration file.")));
+  std::string text, readError;
+  if (!ReadWholeFile(fileName.toStdString(), text, &readError, size_t(kMaxConfigFileSize)))
+    return fail(QString::fromStdString(readError));
+  if (!WithinStructureLimits(text)) return fail(Tr(_("The file is not a configuration file.")));
+  ini.SetText(text);
+  return true;
+}
+
+TDeviceType TDevicePropertiesList::DeviceTypeOf(const TIniFile& ini) {
+  if (ini.ValueExists("General", "DeviceType_str")) {
+    // A name that is no family counts as no family, so that the caller's choice applies.
+    return DeviceTypeFromEnumName(QString::fromStdString(ini.ReadString("General", "DeviceType_str")))
+        .value_or(dtUnknown);
+  }
+  const std::string old = Trim(ini.ReadString("General", "DeviceType"));
+  if (SameText(old, "RDC210")) return dtRDC210;
+  if (SameText(old, "RDC260")) return dtRDC260;
+  if (SameText(old, "QVA")) return dtQVA;
+  return dtUnknown;
+}
+
+TDeviceType TDevicePropertiesList::ReadDeviceType(const QString& fileName) {
+  TIniFile ini;
+  if (!ReadConfigFile(fileName, ini, nullptr)) return dtUnknown;
+  return DeviceTypeOf(ini);
+}
+
+int TDevicePropertiesList::ReadPanelCount(const QString& fileName) {
+  TIniFile ini;
+  if (!ReadConfigFile(fileName, ini, nullptr)) return 1;
+  const int64_t n = ini.ReadInt64("General", "PanelCount", 0);
+  return n < 1 ? 1 : static_cast<int>(std::min<int64_t>(n, kMaxPanelCount));
+}
+
+bool TDevicePropertiesList::LoadFromFile(const QString& fileName, TDeviceType forceDeviceType, QString* error) {
+  TIniFile ini;
+  if (!ReadConfigFile(fileName, ini, error)) return false;
+  Clear();
+  const int64_t panelCount = ini.ReadInt64("General", "PanelCount", 0);
+  TDeviceType family = DeviceTypeOf(ini);
+  if (family == dtUnknown) family = forceDeviceType;
+  if (family == dtUnknown) {
+    if (error) *error = UnknownTypeMessage();
+    return false;
+  }
+  if (panelCount < 0 || panelCount > kMaxPanelCount) {
+    if (error)
+      *error = Tr(_("The file gives an invalid number of devices: %1 (allowed: 0 to %2)."))
+                   .arg(panelCount)
+                   .arg(kMaxPanelCount);
+    return false;
+  }
+  const int n = panelCount == 0 ? 1 : static_cast<int>(panelCount);
+  for (int i = 0; i < n; ++i) {
+    auto p = Create(family, error);
+    if (!p) {
+      Clear();
+      return false;
+    }
+    if (panelCount == 0) {
+      // Older single-device files keep their sections without prefix.
+      p->LoadFromFile(ini, QString());
+    } else {
+      p->LoadFromFile(ini, QStringLiteral("Properties_%1").arg(i));
+      p->FDeviceAddress = static_cast<uint32_t>(i + 1);
+    }
+    TDeviceProperties* raw = p.get();
+    FOwned.push_back(std::move(p));
+    FItems.push_back(raw);
+  }
+  FDeviceType = family;
+  return true;
+}
+
+bool TDevicePropertiesList::SaveToFile(const QString& fileName, QString* error) const {
+  TIniFile ini;
+  ini.WriteInteger("General", "PanelCount", Count());
+  if (Count() > 0)
+    ini.WriteString("General", "DeviceType_str", DeviceTypeEnumName(FItems.front()->FDeviceType).toStdString());
+  for (int i = 0; i < Count(); ++i) FItems[size_t(i)]->SaveToFile(ini, QStringLiteral("Properties_%1").arg(i));
+  std::string err;
+  if (!WriteFileAtomically(fileName.toStdString(), ini.GetText(), &err)) {
+    if (error) *error = QString::fromStdString(err);
+    return false;
+  }
+  return true;
+}
+
+bool TDevicePropertiesList::OneParamVisible(int idx) const {
+  for (TDeviceProperties* d : FItems) {
+    TModbusParameterList* params = d->Params();
+    if (idx < 0 || idx >= params->Count()) continue;
+    TModbusItem* p = params->Items(idx);
+    if (p->Visible(params, true) && p->FIncluded && !p->FIsAlarm) return true;
+  }
+  return false;
+}
+
+bool TDevicePropertiesList::AllParamsVisible(int idx) const {
+  for (TDeviceProperties* d : FItems) {
+    TModbusParameterList* params = d->Params();
+    if (idx < 0 || idx >= params->Count()) return false;
+    const TModbusItem* p = params->Items(idx);
+    if (!p->FIncluded || p->FIsAlarm) return false;
+  }
+  return true;
+}
+
+bool TDevicePropertiesList::EqualParamValue(int idx) const {
+  if (FItems.empty()) return true;
+  const QString first = FItems.front()->ParamStr(idx);
+  for (TDeviceProperties* d : FItems)
+    if (d->ParamStr(idx).compare(first, Qt::CaseInsensitive) != 0) return false;
+  return true;
+}
+
+void TDevicePropertiesList::CheckMaxMinLimitsForFloats(QStringList& list) const {
+  for (TDeviceProperties* d : FItems) {
+    TModbusParameterList* params = d->Params();
+    for (int i = 0; i < params->Count(); ++i) {
+      const TModbusItem* p = params->Items(i);
+      if (p->FParamType != mptScaledFloat) continue;
+      const double scale = std::pow(10.0, p->FDecimals);
+      const double maxI = RoundHalfEven(double(p->FMax) * scale);
+      const double minI = RoundHalfEven(double(p->FMin) * scale);
+      auto report = [&](const QString& which, const QString& bound, float value, double scaled) {
+        list << p->WPXLabel() + QStringLiteral(" - ") + p->Name() + QStringLiteral(": ") + which +
+                    Tr(_(" is out of range. ")) + bound + QString::fromStdString(FloatToStr(value)) +
+                    Tr(_(". Num decimals = ")) + QString::number(p->FDecimals) + Tr(_(". Which gives SmallInt of ")) +
+                    QString::fromStdString(FloatToStr(scaled));
+      };
+      if (maxI > 32767 || maxI < -32768) report(Tr(_("Maximum")), Tr(_("Max = ")), p->FMax, maxI);
+      if (minI > 32767 || minI < -32768) report(Tr(_("Minimum")), Tr(_("Min = ")), p->FMin, minI);
+    }
+  }
+}
+
+bool TDevicePropertiesList::LoadAdditionalParams(const QString& fileName, QString* error) {
+  bool ok = true;
+  for (TDeviceProperties* d : FItems) ok = d->ParamHandler()->LoadAdditionalParams(fileName, error) && ok;
+  return ok;
+}
+
+void TDevicePropertiesList::ClearAdditionalParams() {
+  for (TDeviceProperties* d : FItems) d->ParamHandler()->ClearAdditionalParams();
+}
+
+}  // namespace kv

@@ -1,0 +1,275 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "modbus/io_handler.h"
+
+#include <algorithm>
+
+#include "base/translate.h"
+#include "model/process_state.h"
+#include "modbus/parameter_handler.h"
+
+namespace kv {
+
+namespace {
+
+QString Tr(const char* s) { return QString::fromUtf8(s); }
+
+TOnOff PolarityFromText(const TModBusIO* io) {
+  return io->FPolarity.trimmed() == QLatin1String("N.O.") ? ooOn : ooOff;
+}
+
+// The register word of a value encoded as the item encodes its own.
+uint16_t EncodeLike(TModBusIO* io, float value) {
+  const float keep = io->FValue;
+  io->FValue = value;
+  const uint16_t w = io->WriteValue();
+  io->FValue = keep;
+  return w;
+}
+
+// Controllers of software 1.69 and lower number their analog types by the old table.
+bool OldAnalogTypeTable() {
+  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
+  return major < 1 || (major == 1 && minor <= 69);
+}
+
+}  // namespace
+
+TIOHandler::TIOHandler(TModbusParameterList* paramList, TIOKind kind, int maxIO, TModbusConnectionHandler* mbHandler)
+    : TModbusItemHandler(nullptr, paramList, mbHandler),
+      FIOKind(kind),
+      FMaxIO(std::max(0, maxIO)),
+      FPolarity(kind == ioDigitalOut, (kind == ioDigitalIn || kind == ioDigitalOut) ? 8 : 0, std::max(0, maxIO)),
+      FOwnList(std::make_unique<TModBusIOList>()) {
+  SetItemList(FOwnList.get());
+}
+
+TIOHandler::~TIOHandler() = default;
+
+void TIOHandler::Initialize() {
+  FOwnList->Clear();
+  if (FOnAddIOValues) FOnAddIOValues(FOwnList.get());
+}
+
+void TIOHandler::InitializeVersion_1_6() {
+  FOwnList->Clear();
+  if (FOnAddIOValues_1_6) FOnAddIOValues_1_6(FOwnList.get());
+}
+
+void TIOHandler::SetSSRDO(int channel) {
+  if (channel == FSSRDO) return;
+  FSSRDO = channel;
+  DefaultIOConfig();
+}
+
+void TIOHandler::DefaultIOConfig() {
+  FPolarity.Initialize();
+  const int n = FOwnList->Count();
+  TModBusIO* ssr1 = nullptr;
+  TModBusIO* ssr2 = nullptr;
+  if (FIOKind == ioDigitalOut) {
+    for (int i = 0; i < n; ++i) {
+      TModBusIO* io = FOwnList->IO(i);
+      if (!io->Visible(FParamList) || !IsSSRName(io)) continue;
+      if (!ssr1) ssr1 = io;
+      else ssr2 = io;  // the last one after the first
+    }
+  }
+  bool placed1 = false, placed2 = false;
+  auto place = [this](TModBusIO* io, int ch) {
+    io->FPhysicalIO = ch;
+    FPolarity.SetActiveOn(ch, PolarityFromText(io));
+  };
+  for (int i = 0; i < n; ++i) FOwnList->IO(i)->FPhysicalIO = -1;
+  int c = 1;
+  for (int i = 0; i < n; ++i) {
+    TModBusIO* io = FOwnList->IO(i);
+    if (!io->Visible(FParamList)) continue;
+    if (ssr1 && !placed1 && c == FSSRDO) {
+      place(ssr1, c++);
+      placed1 = true;
+    }
+    if (ssr2 && !placed2 && c == FSSRDO2) {
+      place(ssr2, c++);
+      placed2 = true;
+    }
+    if (FIOKind == ioDigitalOut && IsSSRName(io)) continue;
+    place(io, c++);
+  }
+  // A reserved channel beyond the ordinary outputs.
+  if (ssr1 && !placed1) place(ssr1, FSSRDO);
+  if (ssr2 && !placed2) place(ssr2, FSSRDO2);
+}
+
+bool TIOHandler::InvalidPhysIO() {
+  for (int i = 0; i < FOwnList->Count(); ++i) {
+    TModBusIO* io = FOwnList->IO(i);
+    if (io->Visible(FParamList) && io->FPhysicalIO < 0) return true;
+  }
+  return false;
+}
+
+bool TIOHandler::ConfigChanged() {
+  bool changed = false;
+  for (int i = 0; i < FOwnList->Count(); ++i) {
+    TModBusIO* io = FOwnList->IO(i);
+    const bool old = io->FOldVisible;
+    if (io->Visible(FParamList, true) != old) changed = true;
+  }
+  return changed;
+}
+
+int TIOHandler::NumSSRDO() {
+  int n = 0;
+  for (int i = 0; i < FOwnList->Count(); ++i) {
+    TModBusIO* io = FOwnList->IO(i);
+    if (io->Visible(FParamList) && IsSSRName(io)) ++n;
+  }
+  return n;
+}
+
+int TIOHandler::IndexOfDescription(const QString& text) const {
+  for (int i = 0; i < FOwnList->Count(); ++i)
+    if (FOwnList->IO(i)->Description().compare(text, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+TModBusIO* TIOHandler::ModbusIO(int channel) const {
+  for (int i = 0; i < FOwnList->Count(); ++i)
+    if (FOwnList->IO(i)->FPhysicalIO == channel) return FOwnList->IO(i);
+  return nullptr;
+}
+
+QString TIOHandler::Description(int channel) const {
+  const TModBusIO* io = ModbusIO(channel);
+  return io ? io->Description() : QString();
+}
+
+void TIOHandler::AssignValues(const TIOHandler& other) {
+  FPolarity.SetReadValue(other.FPolarity.WriteValue());
+  const int n = std::min(FOwnList->Count(), other.FOwnList->Count());
+  for (int i = 0; i < n; ++i) {
+    TModBusIO* mine = FOwnList->IO(i);
+    TModBusIO* theirs = other.FOwnList->IO(i);
+    mine->FPhysicalIO = theirs->FPhysicalIO;
+    mine->FSelectedType = theirs->FSelectedType;
+    mine->FMin = theirs->Minimum(other.FParamList);
+    mine->FMax = theirs->Maximum(other.FParamList);
+    mine->FIOMin = theirs->FIOMin;
+    mine->FIOMax = theirs->FIOMax;
+  }
+}
+
+uint16_t TIOHandler::ConfigAddr() const {
+  switch (FIOKind) {
+    case ioDigitalIn: return FIOConfigAddr.FirstDIConfigAddr;
+    case ioDigitalOut: return FIOConfigAddr.FirstDOConfigAddr;
+    case ioAnalogIn: return FIOConfigAddr.FirstAIConfigAddr;
+    case ioAnalogOut: return FIOConfigAddr.FirstAOConfigAddr;
+  }
+  return 0;
+}
+
+QString TIOHandler::TableError(const QString& what, const QString& table, const TModBusIO* io) const {
+  return Tr(_("Error:")) + QLatin1Char(' ') + what + QLatin1Char(' ') + Tr(_("in")) + QLatin1Char(' ') + table +
+         QStringLiteral(". ") + Tr(_("Name")) + QStringLiteral(" = ") + io->Name() + QStringLiteral(". ") +
+         Tr(_("Description")) + QStringLiteral(" = ") + io->Description() + QStringLiteral(". ") + Tr(_("Address")) +
+         QStringLiteral(" = ") + QString::number(io->FAddr);
+}
+
+void TIOHandler::WriteIOConfigToDevice() {
+  const size_t n = static_cast<size_t>(FMaxIO);
+  TWordList map(n, 0), types(n, 0), mins(n, 0), maxs(n, 0);
+  const bool ai = FIOKind == ioAnalogIn;
+  const bool oldTable = OldAnalogTypeTable();
+  for (int label = 0; label < FOwnList->Count(); ++label) {
+    TModBusIO* io = FOwnList->IO(label);
+    if (!io->Visible(FParamList)) continue;
+    const int ch = io->FPhysicalIO;
+    if (ch > FMaxIO || ch < 1) {
+      const QString what = ch > FMaxIO ? QStringLiteral("PhysicalIO > MaxIO") : QStringLiteral("PhysicalIO < 1");
+      AddError(TableError(what, QStringLiteral("FillIOPosList"), io));
+      if (ai) {
+        AddError(TableError(what, QStringLiteral("FillIOTypeList"), io));
+        AddError(TableError(what, QStringLiteral("FillIOMinList"), io));
+        AddError(TableError(what, QStringLiteral("FillIOMaxList"), io));
+      }
+      continue;
+    }
+    const size_t k = static_cast<size_t>(ch - 1);
+    map[k] = static_cast<uint16_t>(label + 1);
+    if (ai) {
+      types[k] = static_cast<uint16_t>(oldTable ? io->GetPredefFromSelectedType_1_6() : io->GetPredefFromSelectedType());
+      mins[k] = EncodeLike(io, io->FIOMin);
+      maxs[k] = EncodeLike(io, io->FIOMax);
+    }
+  }
+  if (n == 0) return;
+  WriteValuesToDevice(ConfigAddr(), map);
+  if (FIOKind == ioDigitalIn) WriteRegisterToDevice(FIOConfigAddr.DIPolarityAddr, FPolarity.WriteValue());
+  else if (FIOKind == ioDigitalOut) WriteRegisterToDevice(FIOConfigAddr.DOPolarityAddr, FPolarity.WriteValue());
+  else if (ai) {
+    WriteValuesToDevice(FIOConfigAddr.FirstAITypeAddr, types);
+    WriteValuesToDevice(FIOConfigAddr.FirstAIMinAddr, mins);
+    WriteValuesToDevice(FIOConfigAddr.FirstAIMaxAddr, maxs);
+  }
+}
+
+void TIOHandler::ReadTable(uint16_t addr, TLabelList& dest) {
+  dest.InitList(FMaxIO, -1);
+  if (FMaxIO <= 0) return;
+  FPendingDest = &dest;
+  FPendingPolarity = false;
+  ReadValuesFromDevice(addr, FMaxIO);
+}
+
+void TIOHandler::RawValuesRead(const QVector<quint16>& values) {
+  if (FPendingPolarity) {
+    if (!values.isEmpty()) FPolarity.SetReadValue(values[0]);
+  } else if (FPendingDest) {
+    for (qsizetype k = 0; k < values.size() && size_t(k) < FPendingDest->size(); ++k)
+      (*FPendingDest)[size_t(k)] = values[k];
+  }
+  FPendingDest = nullptr;
+  FPendingPolarity = false;
+}
+
+void TIOHandler::ReadIOConfigFromDevice(TLabelList& physAddr) { ReadTable(ConfigAddr(), physAddr); }
+void TIOHandler::ReadIOTypeFromDevice(TLabelList& typeList) { ReadTable(FIOConfigAddr.FirstAITypeAddr, typeList); }
+void TIOHandler::ReadIOMinFromDevice(TLabelList& minList) { ReadTable(FIOConfigAddr.FirstAIMinAddr, minList); }
+void TIOHandler::ReadIOMaxFromDevice(TLabelList& maxList) { ReadTable(FIOConfigAddr.FirstAIMaxAddr, maxList); }
+
+void TIOHandler::ReadIOPolarityFromDevice() {
+  FPolarity.Initialize();
+  if (FIOKind != ioDigitalIn && FIOKind != ioDigitalOut) return;
+  FPendingDest = nullptr;
+  FPendingPolarity = true;
+  ReadValuesFromDevice(FIOKind == ioDigitalIn ? FIOConfigAddr.DIPolarityAddr : FIOConfigAddr.DOPolarityAddr, 1);
+}
+
+void TIOHandler::AddIOValuesToList(QStringList& list, bool onlyVisible) {
+  std::vector<TModBusIO*> ios;
+  for (int i = 0; i < FOwnList->Count(); ++i) ios.push_back(FOwnList->IO(i));
+  std::stable_sort(ios.begin(), ios.end(),
+                   [](const TModBusIO* a, const TModBusIO* b) { return a->FPhysicalIO < b->FPhysicalIO; });
+  QString kindText, heading;
+  switch (FIOKind) {
+    case ioDigitalIn: kindText = Tr(_("Digital in")); heading = Tr(_("Digital inputs:")); break;
+    case ioDigitalOut: kindText = Tr(_("Digital out")); heading = Tr(_("Digital outputs:")); break;
+    case ioAnalogIn: kindText = Tr(_("Analog in")); heading = Tr(_("Analog inputs:")); break;
+    case ioAnalogOut: kindText = Tr(_("Analog out")); heading = Tr(_("Analog outputs:")); break;
+  }
+  QStringList lines;
+  for (TModBusIO* io : ios) {
+    if (onlyVisible && !io->Visible(FParamList)) continue;
+    lines << QStringLiteral("    ") + kindText + QLatin1Char(' ') + QString::number(io->FPhysicalIO) +
+                 QStringLiteral(". ") + io->Description() + QStringLiteral(" = ") + io->DisplayValueStrUnit();
+  }
+  AlignOnEquals(lines);
+  if (!lines.isEmpty()) {
+    list << heading;
+    list << lines;
+  }
+  FillErrors(list);
+}
+
+}  // namespace kv
