@@ -2,6 +2,8 @@
 #include "units/refrigerants/refrigerant_data.h"
 
 #include <gtest/gtest.h>
+
+#include "devices/rdc210/rdc210_catalogue.h"
 #include <unistd.h>
 
 #include <array>
@@ -171,3 +173,23 @@ TEST(RefrigerantData, ShippedDatabase) {
 }
 
 }  // namespace
+
+namespace kv {
+namespace {
+// Every refrigerant the controller's own R20 enumeration offers is described by the
+// database, so the information dialog never comes up empty for a real choice.
+TEST(RefrigerantData, ControllerEnumerationIsCovered) {
+  TBasicRefrigerantDataList db;
+  db.LoadFromDataBase(QString::fromStdString(BinDir() + "/Refrigerants.db3"));
+  TModbusParameterList params;
+  rdc210::AddParameters(params);
+  QStringList texts;
+  params.Items(rdc210::R20)->FEnumVals.AddToStrings(texts);
+  ASSERT_GT(texts.size(), 20);
+  TKelvantoRefrigerantList list(&db);
+  list.AddDeviceRefrigerants(texts);
+  EXPECT_EQ(list[0].TotalName().toLower(), "not used");
+  for (int i = 1; i < list.Count() - 1; ++i) EXPECT_TRUE(list[i].HasBasicData()) << list[i].FRNumber.toStdString();
+}
+}  // namespace
+}  // namespace kv
