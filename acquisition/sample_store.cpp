@@ -11,6 +11,23 @@ int TDeviceSamples::AddCurve() {
   return CurveCount() - 1;
 }
 
+void TDeviceSamples::RemoveCurve(int curve) {
+  if (curve < 0 || curve >= CurveCount()) return;
+  FValues.erase(FValues.begin() + curve);
+}
+
+size_t TDeviceSamples::LowerBound(double t) const {
+  size_t lo = 0, hi = Count();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (FTime[mid] < t)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 void TDeviceSamples::AppendRow(double time, const float* values) {
   FTime.Append(time);
   for (size_t c = 0; c < FValues.size(); ++c) {

@@ -50,6 +50,8 @@ class TDeviceSamples {
  public:
   // Adds a curve; rows recorded before it read as NaN in it.
   int AddCurve();
+  // Removes a curve; the curves after it move one column down.
+  void RemoveCurve(int curve);
   int CurveCount() const { return static_cast<int>(FValues.size()); }
   size_t Count() const { return FTime.Count(); }
 
@@ -64,6 +66,8 @@ class TDeviceSamples {
   // Over all finite values of the curve.
   TMinMax MinMax(int curve) const { return FValues[size_t(curve)].Range; }
 
+  // The first row whose time is at or after t (Count() when none is).
+  size_t LowerBound(double t) const;
   // Rows [first, last) whose time lies in [from, to]; times are taken as non-decreasing.
   std::pair<size_t, size_t> IndexRange(double from, double to) const;
   // Min and max per bucket when rows [first, last) are split into `buckets` equal runs,
