@@ -460,6 +460,11 @@ bool TDataAcquisitionDeviceList::ReadDataConfig(const QString& fileName) {
     FLastError = QStr(ini.LoadError());
     return false;
   }
+  ReadDataConfig(ini);
+  return true;
+}
+
+void TDataAcquisitionDeviceList::ReadDataConfig(const TIniFile& ini) {
   Clear();
   int n = std::clamp(ini.ReadInteger("General", "NumDevices", 0), 0, kMaxDevices);
   FProjectName = QStr(ini.ReadString("General", "ProjectName", Str(FProjectName)));
@@ -472,7 +477,6 @@ bool TDataAcquisitionDeviceList::ReadDataConfig(const QString& fileName) {
     curves += d->Count();
   }
   if (FOnReadDataConfig) FOnReadDataConfig(this, ini);
-  return true;
 }
 
 void TDataAcquisitionDeviceList::WriteSettingsConfig(TIniFile& ini) const {

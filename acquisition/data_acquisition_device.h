@@ -147,6 +147,8 @@ class TDataAcquisitionDeviceList {
   bool LoadFile(const QString& fileName);
   bool WriteDataConfig(const QString& fileName);
   bool ReadDataConfig(const QString& fileName);
+  // The same over an INI already read (replaces all devices and curves).
+  void ReadDataConfig(const TIniFile& ini);
   void WriteSettingsConfig(TIniFile& ini) const;
   void ReadSettingsConfig(const std::vector<TAcqConfigDevice>& config, const TIniFile& ini);
   int IndexOfDeviceAddress(uint32_t address) const;
