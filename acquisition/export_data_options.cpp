@@ -51,12 +51,100 @@ void SplitDays(double days, QDate& date, QTime& time) {
 }
 
 QString DefaultDateFormat() { return QLocale::system().dateFormat(QLocale::ShortFormat); }
-QString DefaultTimeFormat() {
-  // The long time format without the time zone, which the recording does not keep.
-  QString f = QLocale::system().timeFormat(QLocale::LongFormat);
-  f.remove(QLatin1Char('t'));
-  return f.trimmed();
+
+void AppendNumber(std::string& out, int v, int width) {
+  char b[8];
+  int n = 0;
+  do {
+    b[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v && n < 8);
+  while (n < width) b[n++] = '0';
+  while (n) out += b[--n];
 }
+
+// The user's short date and long time, rendered quickly: the date text is made once per
+// day, and the time format is taken apart once and then filled in per row (a locale
+// formatting call per row would dominate the export of a long recording).
+class TDefaultTimeText {
+ public:
+  TDefaultTimeText() {
+    const QLocale loc = QLocale::system();
+    FAm = loc.amText().toStdString();
+    FPm = loc.pmText().toStdString();
+    const QString f = loc.timeFormat(QLocale::LongFormat);
+    const int n = int(f.size());
+    for (int i = 0; i < n;) {
+      const QChar c = f.at(i);
+      int run = 1;
+      while (i + run < n && f.at(i + run) == c) ++run;
+      if (c == QLatin1Char('\'')) {
+        int end = int(f.indexOf(QLatin1Char('\''), i + 1));
+        if (end < 0) end = n;
+        FTokens.push_back({'\'', 0, f.mid(i + 1, end - i - 1).toStdString()});
+        i = end + 1;
+        continue;
+      }
+      const char a = c.unicode() < 128 ? char(c.unicode()) : 0;
+      if (a == 'H' || a == 'h' || a == 'm' || a == 's' || a == 'z') {
+        FTokens.push_back({a, run, {}});
+      } else if (a == 'A' || a == 'a') {
+        FTwelve = true;
+        FTokens.push_back({'A', run, {}});
+        if (i + 1 < n && (f.at(i + 1) == QLatin1Char('P') || f.at(i + 1) == QLatin1Char('p'))) ++run;
+      } else if (a == 't') {
+        // The time zone: the recording does not keep one.
+      } else {
+        FTokens.push_back({'\'', 0, f.mid(i, run).toStdString()});
+      }
+      i += run;
+    }
+    // Trailing blanks left by the time zone.
+    while (!FTokens.empty() && FTokens.back().Kind == '\'' && Trim(FTokens.back().Text).empty()) FTokens.pop_back();
+  }
+
+  void Append(std::string& out, double days) {
+    double whole = std::floor(days);
+    qint64 ms = std::llround((days - whole) * 86400000.0);
+    if (ms >= 86400000) {
+      whole += 1;
+      ms -= 86400000;
+    }
+    if (whole != FDay || FDate.empty()) {
+      FDay = whole;
+      FDate = QLocale::system().toString(kDayZero.addDays(qint64(whole)), DefaultDateFormat()).toStdString();
+    }
+    out += FDate;
+    out += ' ';
+    const int msec = int(ms % 1000), sec = int(ms / 1000 % 60), min = int(ms / 60000 % 60), hour = int(ms / 3600000);
+    for (const Token& t : FTokens) {
+      switch (t.Kind) {
+        case 'H': AppendNumber(out, hour, t.Run >= 2 ? 2 : 1); break;
+        case 'h': {
+          int h = FTwelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+          AppendNumber(out, h, t.Run >= 2 ? 2 : 1);
+          break;
+        }
+        case 'm': AppendNumber(out, min, t.Run >= 2 ? 2 : 1); break;
+        case 's': AppendNumber(out, sec, t.Run >= 2 ? 2 : 1); break;
+        case 'z': AppendNumber(out, msec, t.Run >= 3 ? 3 : 1); break;
+        case 'A': out += hour < 12 ? FAm : FPm; break;
+        default: out += t.Text;
+      }
+    }
+  }
+
+ private:
+  struct Token {
+    char Kind;
+    int Run;
+    std::string Text;
+  };
+  std::vector<Token> FTokens;
+  std::string FAm, FPm, FDate;
+  double FDay = 0;
+  bool FTwelve = false;
+};
 
 }  // namespace
 
@@ -99,11 +187,9 @@ QChar TExportDataOptions::Delimiter() const {
 QString TExportDataOptions::DateTimeValue(double t) {
   switch (TimeFormat) {
     case etfDefault: {
-      QDate d;
-      QTime tm;
-      SplitDays(t, d, tm);
-      const QLocale loc = QLocale::system();
-      return loc.toString(d, DefaultDateFormat()) + QLatin1Char(' ') + loc.toString(tm, DefaultTimeFormat());
+      std::string s;
+      TDefaultTimeText().Append(s, t);
+      return QString::fromStdString(s);
     }
     case etfSample: return QString::number(NumSamples++);
     case etfSeconds: return QString::number(qint64(std::floor(std::fabs(t - FromDateTime) * 86400.0 + 1e-6)));
@@ -226,8 +312,12 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
     }
   }
   buf += "\r\n";
+  TDefaultTimeText defaultTime;
   for (size_t r = first; r <= last; ++r) {
-    buf += options.DateTimeValue(times.Time(r)).toStdString();
+    if (options.TimeFormat == etfDefault)
+      defaultTime.Append(buf, times.Time(r));
+    else
+      buf += options.DateTimeValue(times.Time(r)).toStdString();
     for (int d = 0; d < list.Count(); ++d) {
       const TDataAcquisitionDevice* dev = list.Items(d);
       const TDeviceSamples& s = dev->Samples();

@@ -45,6 +45,29 @@ void TDeviceSamples::AppendRow(double time, const float* values) {
   }
 }
 
+void TDeviceSamples::AppendRecords(const char* data, size_t n) {
+  const size_t rec = 8 + 4 * FValues.size();
+  FTime.AppendStrided(data, rec, n, [](const double*, size_t) {});
+  for (size_t c = 0; c < FValues.size(); ++c) {
+    Curve& cv = FValues[c];
+    cv.Column.AppendStrided(data + 8 + 4 * c, rec, n, [&cv](const float* v, size_t k) {
+      float lo = cv.Range.Empty() ? std::numeric_limits<float>::infinity() : cv.Range.Min;
+      float hi = cv.Range.Empty() ? -std::numeric_limits<float>::infinity() : cv.Range.Max;
+      for (size_t i = 0; i < k; ++i) {
+        const float x = v[i];
+        if (std::isfinite(x)) {
+          lo = x < lo ? x : lo;
+          hi = x > hi ? x : hi;
+        }
+      }
+      if (lo <= hi) {
+        cv.Range.Min = lo;
+        cv.Range.Max = hi;
+      }
+    });
+  }
+}
+
 void TDeviceSamples::Clear() {
   FTime.Clear();
   for (auto& c : FValues) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -24,6 +26,22 @@ class TChunkedColumn {
       FChunks.emplace_back(new T[kChunkSize]);
     FChunks[FCount >> kChunkBits][FCount & (kChunkSize - 1)] = v;
     ++FCount;
+  }
+  // Appends n values read at `stride` bytes apart from src (little-endian records),
+  // a chunk at a time; calls span(first, count) over each run now in place.
+  template <typename F>
+  void AppendStrided(const char* src, size_t stride, size_t n, F&& span) {
+    while (n) {
+      if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size())
+        FChunks.emplace_back(new T[kChunkSize]);
+      T* dst = FChunks[FCount >> kChunkBits].get() + (FCount & (kChunkSize - 1));
+      size_t k = std::min(n, kChunkSize - (FCount & (kChunkSize - 1)));
+      for (size_t i = 0; i < k; ++i) std::memcpy(dst + i, src + i * stride, sizeof(T));
+      span(static_cast<const T*>(dst), k);
+      FCount += k;
+      src += k * stride;
+      n -= k;
+    }
   }
   T operator[](size_t i) const { return FChunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
   void Clear() {
@@ -57,6 +75,9 @@ class TDeviceSamples {
 
   // One row: the time and one value per curve (values has CurveCount() entries).
   void AppendRow(double time, const float* values);
+  // Appends n sample-file records (8-byte time, then 4 bytes per curve) column by column,
+  // which is several times quicker than row by row for a whole file.
+  void AppendRecords(const char* data, size_t n);
   void Clear();
 
   double Time(size_t i) const { return FTime[i]; }

@@ -321,6 +321,13 @@ TEST(AcqExportOptions, TimeColumnFormats) {
   EXPECT_EQ(o.DateTimeValue(t), "2");
   o.TimeFormat = etfCustom;
   EXPECT_EQ(o.DateTimeValue(t), "2024/03/05 14:02:03");
+  // The user's short date and long time (without a time zone, which recordings lack).
+  o.TimeFormat = etfDefault;
+  const QLocale loc = QLocale::system();
+  QString timeFormat = loc.timeFormat(QLocale::LongFormat).remove('t').trimmed();
+  EXPECT_EQ(o.DateTimeValue(t), loc.toString(QDate(2024, 3, 5), QLocale::ShortFormat) + " " +
+                                    loc.toString(QTime(14, 2, 3), timeFormat));
+  o.TimeFormat = etfCustom;
   o.CustomFormat = "d.m.yy h:mm 'at' zzz";
   EXPECT_EQ(o.DateTimeValue(t), "5.3.24 14:02 at 000");
 }
