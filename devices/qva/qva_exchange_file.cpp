@@ -105,7 +105,8 @@ bool ExportToKelvantoMobile(const QString& fileName, const TQVAProperties& qva,
   std::string why;
   if (WriteFileAtomically(fileName.toStdString(), std::string_view(text.constData(), size_t(text.size())), &why))
     return true;
-  if (error) *error = QString::fromUtf8(_("Could not write the file %1: %2")).arg(fileName, QString::fromStdString(why));
+  if (error)
+    *error = QString::fromUtf8(_("Could not write the file %1: %2")).arg(fileName, QString::fromStdString(why));
   return false;
 }
 

@@ -160,7 +160,8 @@ TEST(QvaProperties, ConstructionAndTypedAccess) {
   EXPECT_EQ(d->FDeviceType, dtQVA);
   EXPECT_EQ(d->FDeviceAddress, 1u);
   ASSERT_EQ(d->Params()->Count(), 165);
-  for (TIOKind k : {ioDigitalIn, ioDigitalOut, ioAnalogIn, ioAnalogOut}) EXPECT_EQ(d->IOHandler(k)->IOList()->Count(), 0);
+  for (TIOKind k : {ioDigitalIn, ioDigitalOut, ioAnalogIn, ioAnalogOut})
+    EXPECT_EQ(d->IOHandler(k)->IOList()->Count(), 0);
   EXPECT_EQ(d->ParamHandler()->FNoWriteSystemLabels, q::NoWriteSystemLabels());
   EXPECT_EQ(d->ParamHandler()->FMainSwitchWPXLabel, q::ID1);
   EXPECT_TRUE(d->DeviceConfigured());
