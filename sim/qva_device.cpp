@@ -9,7 +9,7 @@
 #include "devices/qva/qva_catalogue.h"
 #include "devices/qva/qva_labels.h"
 #include "model/modbus_item_list.h"
-#include "sim/qva_update_mode.h"
+#include "devices/qva/qva_update_mode.h"
 
 namespace kv::sim {
 

@@ -150,7 +150,7 @@ bool TQVASoftwareTransfer::Execute(const QString& fileName) {
   return ok;
 }
 
-bool TQVASoftwareTransfer::ResetUpdateMode() {
+bool TQVASoftwareTransfer::WriteUpdateModeWords(quint16 high, quint16 low) {
   bool done = false;
   bool ok = false;
   auto previous = FLink->OnMultipleRegistersWrite;
@@ -158,10 +158,16 @@ bool TQVASoftwareTransfer::ResetUpdateMode() {
     ok = info.Reply == mrSuccess;
     done = true;
   };
-  FLink->WriteMultipleRegisters(200, QVector<quint16>{0, 0}, nullptr);
+  FLink->WriteMultipleRegisters(qva::kUpdateModeRegister, QVector<quint16>{high, low}, nullptr);
   FLink->OnMultipleRegistersWrite = previous;
   WaitForTransactionsToFinish(*FLink, [&] { return done ? 0 : 1; }, TransactionTimeoutMs);
   return ok;
 }
+
+bool TQVASoftwareTransfer::WriteUpdateModeCommand() {
+  return WriteUpdateModeWords(quint16(qva::kUpdateModeCommand >> 16), quint16(qva::kUpdateModeCommand & 0xFFFF));
+}
+
+bool TQVASoftwareTransfer::ResetUpdateMode() { return WriteUpdateModeWords(0, 0); }
 
 }  // namespace kv

@@ -5,6 +5,8 @@
 #include <QVector>
 #include <functional>
 
+#include "devices/qva/qva_update_mode.h"
+
 namespace kv {
 
 class TModbusConnectionHandler;
@@ -13,12 +15,12 @@ class TModbusConnectionHandler;
 // block it wants next. No widgets: the dialog shows what the events report.
 class TQVASoftwareTransfer {
  public:
-  static constexpr int kBlockWords = 112;
-  static constexpr quint16 kBlockWriteRegister = 280;
+  static constexpr int kBlockWords = qva::kBlockWords;
+  static constexpr quint16 kBlockWriteRegister = qva::kBlockWriteRegister;
   static constexpr quint16 kReplyReadRegister = 0;
   static constexpr int kReplyReadCount = 7;
   // The QVA answers this as the next block when it already runs the image.
-  static constexpr quint16 kAlreadyRunning = 65535;
+  static constexpr quint16 kAlreadyRunning = qva::kAlreadyRunning;
 
   explicit TQVASoftwareTransfer(TModbusConnectionHandler* link) : FLink(link) {}
 
@@ -34,6 +36,9 @@ class TQVASoftwareTransfer {
 
   // Loads the file, prepares, transfers and reports; true when the device took the image.
   bool Execute(const QString& fileName);
+  // Puts the device into update mode: the update-mode command, high word first, to
+  // registers 200 and 201 (service access must have been obtained before).
+  bool WriteUpdateModeCommand();
   // Leaves update mode: two zero words to registers 200 and 201.
   bool ResetUpdateMode();
   bool IsUpdated() const { return FIsUpdated; }
@@ -61,6 +66,7 @@ class TQVASoftwareTransfer {
 
  private:
   bool Transfer();
+  bool WriteUpdateModeWords(quint16 high, quint16 low);
   bool SendBlock(int block, int& nextBlock, bool& failed);
 
   TModbusConnectionHandler* FLink;

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QThread>
 
-#include "sim/qva_update_mode.h"
+#include "devices/qva/qva_update_mode.h"
 #include "tests/modbus/modbus_test_util.h"
 #include "update/qva_software_transfer.h"
 
