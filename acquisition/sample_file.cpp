@@ -80,14 +80,7 @@ size_t LoadSampleBytes(const char* data, size_t size, TDeviceSamples& store) {
   size_t curves = size_t(store.CurveCount());
   size_t rec = 8 + 4 * curves;
   size_t n = size / rec;
-  std::vector<float> row(curves);
-  for (size_t r = 0; r < n; ++r) {
-    const char* p = data + r * rec;
-    double t;
-    std::memcpy(&t, p, 8);
-    if (curves) std::memcpy(row.data(), p + 8, 4 * curves);
-    store.AppendRow(t, row.data());
-  }
+  store.AppendRecords(data, n);
   return n;
 }
 

@@ -11,6 +11,23 @@ int TDeviceSamples::AddCurve() {
   return CurveCount() - 1;
 }
 
+void TDeviceSamples::RemoveCurve(int curve) {
+  if (curve < 0 || curve >= CurveCount()) return;
+  FValues.erase(FValues.begin() + curve);
+}
+
+size_t TDeviceSamples::LowerBound(double t) const {
+  size_t lo = 0, hi = Count();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (FTime[mid] < t)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 void TDeviceSamples::AppendRow(double time, const float* values) {
   FTime.Append(time);
   for (size_t c = 0; c < FValues.size(); ++c) {
@@ -25,6 +42,29 @@ void TDeviceSamples::AppendRow(double time, const float* values) {
         if (v > cv.Range.Max) cv.Range.Max = v;
       }
     }
+  }
+}
+
+void TDeviceSamples::AppendRecords(const char* data, size_t n) {
+  const size_t rec = 8 + 4 * FValues.size();
+  FTime.AppendStrided(data, rec, n, [](const double*, size_t) {});
+  for (size_t c = 0; c < FValues.size(); ++c) {
+    Curve& cv = FValues[c];
+    cv.Column.AppendStrided(data + 8 + 4 * c, rec, n, [&cv](const float* v, size_t k) {
+      float lo = cv.Range.Empty() ? std::numeric_limits<float>::infinity() : cv.Range.Min;
+      float hi = cv.Range.Empty() ? -std::numeric_limits<float>::infinity() : cv.Range.Max;
+      for (size_t i = 0; i < k; ++i) {
+        const float x = v[i];
+        if (std::isfinite(x)) {
+          lo = x < lo ? x : lo;
+          hi = x > hi ? x : hi;
+        }
+      }
+      if (lo <= hi) {
+        cv.Range.Min = lo;
+        cv.Range.Max = hi;
+      }
+    });
   }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -24,6 +26,22 @@ class TChunkedColumn {
       FChunks.emplace_back(new T[kChunkSize]);
     FChunks[FCount >> kChunkBits][FCount & (kChunkSize - 1)] = v;
     ++FCount;
+  }
+  // Appends n values read at `stride` bytes apart from src (little-endian records),
+  // a chunk at a time; calls span(first, count) over each run now in place.
+  template <typename F>
+  void AppendStrided(const char* src, size_t stride, size_t n, F&& span) {
+    while (n) {
+      if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size())
+        FChunks.emplace_back(new T[kChunkSize]);
+      T* dst = FChunks[FCount >> kChunkBits].get() + (FCount & (kChunkSize - 1));
+      size_t k = std::min(n, kChunkSize - (FCount & (kChunkSize - 1)));
+      for (size_t i = 0; i < k; ++i) std::memcpy(dst + i, src + i * stride, sizeof(T));
+      span(static_cast<const T*>(dst), k);
+      FCount += k;
+      src += k * stride;
+      n -= k;
+    }
   }
   T operator[](size_t i) const { return FChunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
   void Clear() {
@@ -50,11 +68,16 @@ class TDeviceSamples {
  public:
   // Adds a curve; rows recorded before it read as NaN in it.
   int AddCurve();
+  // Removes a curve; the curves after it move one column down.
+  void RemoveCurve(int curve);
   int CurveCount() const { return static_cast<int>(FValues.size()); }
   size_t Count() const { return FTime.Count(); }
 
   // One row: the time and one value per curve (values has CurveCount() entries).
   void AppendRow(double time, const float* values);
+  // Appends n sample-file records (8-byte time, then 4 bytes per curve) column by column,
+  // which is several times quicker than row by row for a whole file.
+  void AppendRecords(const char* data, size_t n);
   void Clear();
 
   double Time(size_t i) const { return FTime[i]; }
@@ -64,6 +87,8 @@ class TDeviceSamples {
   // Over all finite values of the curve.
   TMinMax MinMax(int curve) const { return FValues[size_t(curve)].Range; }
 
+  // The first row whose time is at or after t (Count() when none is).
+  size_t LowerBound(double t) const;
   // Rows [first, last) whose time lies in [from, to]; times are taken as non-decreasing.
   std::pair<size_t, size_t> IndexRange(double from, double to) const;
   // Min and max per bucket when rows [first, last) are split into `buckets` equal runs,

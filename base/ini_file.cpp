@@ -11,6 +11,13 @@ namespace kv {
 
 namespace {
 
+std::string Lower(std::string_view v) {
+  std::string r(v);
+  for (auto& c : r)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return r;
+}
+
 std::string OneLine(std::string_view v) {
   std::string r;
   r.reserve(v.size());
@@ -50,6 +57,7 @@ TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {
 
 void TIniFile::SetText(std::string_view text) {
   FSections.clear();
+  FSectionIndex.clear();
   if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
     text.remove_prefix(3);
@@ -75,10 +83,9 @@ void TIniFile::SetText(std::string_view text) {
         std::string_view key = TrimView(line.substr(0, eq));
         std::string_view value = TrimView(line.substr(eq + 1));
         if (!key.empty()) {
-          bool found = false;
-          for (const auto& e : current->Entries)
-            if (SameText(e.Key, key)) found = true;  // the first of duplicate keys wins
-          if (!found) current->Entries.push_back({std::string(key), std::string(value)});
+          // The first of duplicate keys wins.
+          if (current->Index.emplace(Lower(key), current->Entries.size()).second)
+            current->Entries.push_back({std::string(key), std::string(value)});
         }
       }
     }
@@ -99,29 +106,37 @@ std::string TIniFile::GetText() const {
 }
 
 const TIniFile::Section* TIniFile::FindSection(std::string_view name) const {
-  for (const auto& s : FSections)
-    if (SameText(s.Name, name)) return &s;
-  return nullptr;
+  auto it = FSectionIndex.find(Lower(name));
+  return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
 
 TIniFile::Section* TIniFile::FindSection(std::string_view name) {
-  for (auto& s : FSections)
-    if (SameText(s.Name, name)) return &s;
-  return nullptr;
+  auto it = FSectionIndex.find(Lower(name));
+  return it == FSectionIndex.end() ? nullptr : &FSections[it->second];
 }
 
 TIniFile::Section& TIniFile::SectionForWrite(std::string_view name) {
   if (auto* s = FindSection(name)) return *s;
-  FSections.push_back({std::string(name), {}});
+  FSectionIndex.emplace(Lower(name), FSections.size());
+  FSections.push_back({std::string(name), {}, {}});
   return FSections.back();
 }
 
 const TIniFile::Entry* TIniFile::FindEntry(std::string_view section, std::string_view key) const {
   const Section* s = FindSection(section);
   if (!s) return nullptr;
-  for (const auto& e : s->Entries)
-    if (SameText(e.Key, key)) return &e;
-  return nullptr;
+  auto it = s->Index.find(Lower(key));
+  return it == s->Index.end() ? nullptr : &s->Entries[it->second];
+}
+
+void TIniFile::Reindex() {
+  FSectionIndex.clear();
+  for (size_t i = 0; i < FSections.size(); ++i) {
+    FSectionIndex.emplace(Lower(FSections[i].Name), i);
+    Section& s = FSections[i];
+    s.Index.clear();
+    for (size_t k = 0; k < s.Entries.size(); ++k) s.Index.emplace(Lower(s.Entries[k].Key), k);
+  }
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
@@ -161,11 +176,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   Section& s = SectionForWrite(sname);
   // Surrounding blanks would not survive a read; they are not kept.
   std::string v = Trim(OneLine(value));
-  for (auto& e : s.Entries)
-    if (SameText(e.Key, kname)) {
-      e.Value = std::move(v);
-      return;
-    }
+  auto [it, added] = s.Index.emplace(Lower(kname), s.Entries.size());
+  if (!added) {
+    s.Entries[it->second].Value = std::move(v);
+    return;
+  }
   s.Entries.push_back({std::move(kname), std::move(v)});
 }
 
@@ -192,24 +207,26 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-  for (auto it = FSections.begin(); it != FSections.end(); ++it)
-    if (SameText(it->Name, section)) {
-      FSections.erase(it);
-      return;
-    }
+  auto it = FSectionIndex.find(Lower(section));
+  if (it == FSectionIndex.end()) return;
+  FSections.erase(FSections.begin() + long(it->second));
+  Reindex();
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   Section* s = FindSection(section);
   if (!s) return;
-  for (auto it = s->Entries.begin(); it != s->Entries.end(); ++it)
-    if (SameText(it->Key, key)) {
-      s->Entries.erase(it);
-      return;
-    }
+  auto it = s->Index.find(Lower(key));
+  if (it == s->Index.end()) return;
+  s->Entries.erase(s->Entries.begin() + long(it->second));
+  s->Index.clear();
+  for (size_t k = 0; k < s->Entries.size(); ++k) s->Index.emplace(Lower(s->Entries[k].Key), k);
 }
 
-void TIniFile::Clear() { FSections.clear(); }
+void TIniFile::Clear() {
+  FSections.clear();
+  FSectionIndex.clear();
+}
 
 std::vector<std::string> TIniFile::ReadSections() const {
   std::vector<std::string> r;

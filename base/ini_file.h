@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -69,6 +70,7 @@ class TIniFile {
   struct Section {
     std::string Name;
     std::vector<Entry> Entries;
+    std::unordered_map<std::string, size_t> Index;  // lower-case key -> position
   };
   const Section* FindSection(std::string_view name) const;
   Section* FindSection(std::string_view name);
@@ -78,6 +80,8 @@ class TIniFile {
   std::string FFileName;
   std::string FLoadError;
   std::vector<Section> FSections;
+  std::unordered_map<std::string, size_t> FSectionIndex;  // lower-case name -> position
+  void Reindex();
 };
 
 }  // namespace kv

@@ -158,7 +158,7 @@ void TDeviceProperties::LoadFromFile(const TIniFile& ini, const QString& prefix)
       TModBusIO* io = list->IO(j);
       const QString n = QString::number(j);
       if (auto ch = Integer(Find(map, QStringLiteral("PhysAddr_") + n)))
-        io->FPhysicalIO = (*ch >= 1 && *ch <= h->MaxIO()) ? static_cast<int>(*ch) : -1;
+        io->FPhysicalIO = (*ch >= -1 && *ch <= h->MaxIO()) ? static_cast<int>(*ch) : -1;
       if (auto t = Integer(Find(map, QStringLiteral("SelectedType_") + n)))
         if (*t >= 0 && (*t < io->FIOType.size() || *t == 0)) io->FSelectedType = static_cast<int>(*t);
       if (auto v = Real(Find(map, QStringLiteral("Min_") + n))) io->FMin = *v;

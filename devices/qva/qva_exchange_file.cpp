@@ -12,7 +12,6 @@
 
 #include "base/atomic_file.h"
 #include "base/translate.h"
-#include "devices/qva/qva_values.h"
 
 namespace kv::qva {
 
@@ -31,8 +30,8 @@ bool IsWholeNumber(const QString& s) {
 bool IsActionRow(int label) { return std::find(kActionRows.begin(), kActionRows.end(), label) != kActionRows.end(); }
 
 // A row that can travel in the file at all, whatever its current text.
-bool IsExchangeCandidate(const TModbusParameterList& params, int label) {
-  return !IsActionRow(label) && IsWholeNumber(MemberKey(params.Items(label)));
+bool IsExchangeCandidate(const TQVAProperties& qva, int label) {
+  return !IsActionRow(label) && IsWholeNumber(MemberKey(qva.MBItem(label)));
 }
 
 // A member's value as text: strings as they stand, numbers and truth values as written;
@@ -63,13 +62,14 @@ TExchangeImportResult Error(const QString& message) {
 
 }  // namespace
 
-bool IsExchangeRow(const TModbusParameterList& params, int label) {
-  if (!IsExchangeCandidate(params, label)) return false;
+bool IsExchangeRow(const TQVAProperties& qva, int label) {
+  if (!IsExchangeCandidate(qva, label)) return false;
   if (label == ID53) return true;
-  return !GetParamAsJsonStr(params, params.Items(label)->FWPXLabel).trimmed().isEmpty();
+  return !qva.GetParamAsJsonStr(qva.MBItem(label)->FWPXLabel).trimmed().isEmpty();
 }
 
-QByteArray BuildExchangeText(const TModbusParameterList& params, const TExchangeExportInfo& info) {
+QByteArray BuildExchangeText(const TQVAProperties& qva, const TExchangeExportInfo& info) {
+  const TModbusParameterList& params = *qva.Params();
   const TFirmwareVersion version =
       info.Connected.value_or(TFirmwareVersion{kNewestSupportedMajor, kNewestSupportedMinor});
   const QDate created = info.Created.isValid() ? info.Created : QDate::currentDate();
@@ -87,25 +87,26 @@ QByteArray BuildExchangeText(const TModbusParameterList& params, const TExchange
   o["typeName"] = model->EnumStr().toStdString();
   nlohmann::ordered_json p = nlohmann::ordered_json::object();
   for (int label = 0; label < params.Count(); ++label) {
-    if (!IsExchangeRow(params, label)) continue;
+    if (!IsExchangeRow(qva, label)) continue;
     const TModbusItem* it = params.Items(label);
-    p[MemberKey(it).toStdString()] = GetParamAsJsonStr(params, it->FWPXLabel).toStdString();
+    p[MemberKey(it).toStdString()] = qva.GetParamAsJsonStr(it->FWPXLabel).toStdString();
   }
   o["parameters"] = std::move(p);
   const std::string text = o.dump(4, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   return QByteArray::fromStdString(text);
 }
 
-bool ExportToKelvantoMobile(const QString& fileName, const TModbusParameterList& params,
+bool ExportToKelvantoMobile(const QString& fileName, const TQVAProperties& qva,
                             const std::optional<TFirmwareVersion>& connected, QString* error) {
   TExchangeExportInfo info;
   info.Title = QFileInfo(fileName).fileName();
   info.Connected = connected;
-  const QByteArray text = BuildExchangeText(params, info);
+  const QByteArray text = BuildExchangeText(qva, info);
   std::string why;
   if (WriteFileAtomically(fileName.toStdString(), std::string_view(text.constData(), size_t(text.size())), &why))
     return true;
-  if (error) *error = QString::fromUtf8(_("Could not write the file %1: %2")).arg(fileName, QString::fromStdString(why));
+  if (error)
+    *error = QString::fromUtf8(_("Could not write the file %1: %2")).arg(fileName, QString::fromStdString(why));
   return false;
 }
 
@@ -120,7 +121,7 @@ QString DecodeExchangeBytes(const QByteArray& bytes) {
   return QString::fromLatin1(bytes);
 }
 
-TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TModbusParameterList& params) {
+TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TQVAProperties& qva) {
   // The file's own order does not matter here; the plain object type looks members up
   // without scanning, so a file with many members cannot stall the import.
   nlohmann::json root;
@@ -146,23 +147,23 @@ TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TModbusParamet
   // Only the rows the file can carry take a member; a member that is absent or null
   // leaves its row as it is (so a file without "53" keeps the name and one without
   // "114" keeps the IP address).
-  for (int label = 0; label < params.Count(); ++label) {
-    if (!IsExchangeCandidate(params, label)) continue;
-    const TModbusItem* it = params.Items(label);
+  for (int label = 0; label < qva.Params()->Count(); ++label) {
+    if (!IsExchangeCandidate(qva, label)) continue;
+    const TModbusItem* it = qva.MBItem(label);
     auto member = parameters->find(MemberKey(it).toStdString());
     if (member == parameters->end() || member->is_null()) continue;
-    SetParamFromJsonStr(params, it->FWPXLabel, MemberText(*member));
+    qva.SetParamFromJsonStr(it->FWPXLabel, MemberText(*member));
   }
   TExchangeImportResult r;
   r.Status = TExchangeImportResult::eirImported;
   return r;
 }
 
-TExchangeImportResult ImportFromKelvantoMobile(const QString& fileName, TModbusParameterList& params) {
+TExchangeImportResult ImportFromKelvantoMobile(const QString& fileName, TQVAProperties& qva) {
   std::string bytes, why;
   if (!ReadWholeFile(fileName.toStdString(), bytes, &why, kMaxFileBytes))
     return Error(QString::fromUtf8(_("Could not read the file %1: %2")).arg(fileName, QString::fromStdString(why)));
-  return ImportExchangeText(QByteArray::fromStdString(bytes), params);
+  return ImportExchangeText(QByteArray::fromStdString(bytes), qva);
 }
 
 }  // namespace kv::qva

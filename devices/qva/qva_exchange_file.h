@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "model/modbus_item_list.h"
+#include "devices/qva/qva_properties.h"
 
 // The exchange file of the mobile app: the settings of one QVA as a JSON object,
 // extension "kelvantomobile". Failures come back as messages, never as exceptions.
@@ -26,12 +26,12 @@ struct TExchangeExportInfo {
 
 // True for the rows that the file carries: settings with an exchange text and a plain
 // number as code (no commands, no read-outs, no second rows; the name always).
-bool IsExchangeRow(const TModbusParameterList& params, int label);
+bool IsExchangeRow(const TQVAProperties& qva, int label);
 
 // The file's text: UTF-8 without byte-order mark, indented by four blanks.
-QByteArray BuildExchangeText(const TModbusParameterList& params, const TExchangeExportInfo& info);
+QByteArray BuildExchangeText(const TQVAProperties& qva, const TExchangeExportInfo& info);
 // Writes the file (replacing it at once); false with a message in `error` when it fails.
-bool ExportToKelvantoMobile(const QString& fileName, const TModbusParameterList& params,
+bool ExportToKelvantoMobile(const QString& fileName, const TQVAProperties& qva,
                             const std::optional<TFirmwareVersion>& connected, QString* error);
 
 struct TExchangeImportResult {
@@ -45,11 +45,11 @@ struct TExchangeImportResult {
   bool Ok() const { return Status == eirImported; }
 };
 
-// Applies the file's parameters to the rows (never to the device). A byte-order mark
+// Applies the file's parameters to the description (never to the device). A byte-order mark
 // selects the text's encoding; without one the text is UTF-8 when it is valid UTF-8 and
 // single-byte (ISO 8859-1) otherwise.
-TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TModbusParameterList& params);
-TExchangeImportResult ImportFromKelvantoMobile(const QString& fileName, TModbusParameterList& params);
+TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TQVAProperties& qva);
+TExchangeImportResult ImportFromKelvantoMobile(const QString& fileName, TQVAProperties& qva);
 
 // Decodes the file's bytes as described above (exposed for the tests).
 QString DecodeExchangeBytes(const QByteArray& bytes);

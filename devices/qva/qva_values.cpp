@@ -23,19 +23,6 @@ int IPv4Row(const QString& code) {
   return -1;
 }
 
-// Optional sign and decimal digits, nothing else; fits 32 bits.
-bool ParseDecimalInt(const QString& text, int& value) {
-  const QString t = text.trimmed();
-  int i = 0;
-  if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
-  if (i == t.size()) return false;
-  for (int k = i; k < t.size(); ++k)
-    if (t[k] < u'0' || t[k] > u'9') return false;
-  bool ok = false;
-  value = t.toInt(&ok, 10);
-  return ok;
-}
-
 }  // namespace
 
 QString QVAName(const TModbusItemList& params) {
@@ -134,55 +121,38 @@ void FillRS485ConnectionValues(const TModbusItemList& params, TWordList& values)
     values.push_back(params.Items(l)->WriteValue());
 }
 
-QString CommonParamStr(const TModbusParameterList& params, int label) {
-  const TModbusItem* it = params.Items(label);
-  if (!it->FIncluded || it->FIsAlarm) return QStringLiteral("-");
-  return it->DisplayValueStr();
-}
-
-QString ParamStr(const TModbusParameterList& params, int label) {
+bool QVAParamStr(const TModbusItemList& params, int label, QString& text) {
   switch (label) {
-    case ID53: return QVAName(params);
-    case ID114: return IPv4ToStr(IPAddress(params));
-    case ID113: return IPv4ToStr(Gateway(params));
-    case ID112: return IPv4ToStr(Subnet(params));
-    case ID48: return RunTimeStr(params);
-    case ID46: return FullStrokesStr(params);
-    default: return CommonParamStr(params, label);
+    case ID53: text = QVAName(params); return true;
+    case ID114: text = IPv4ToStr(IPAddress(params)); return true;
+    case ID113: text = IPv4ToStr(Gateway(params)); return true;
+    case ID112: text = IPv4ToStr(Subnet(params)); return true;
+    case ID48: text = RunTimeStr(params); return true;
+    case ID46: text = FullStrokesStr(params); return true;
+    default: return false;
   }
 }
 
-QString CommonParamAsJsonStr(const TModbusParameterList& params, const QString& code) {
-  const int i = params.IndexOfLabel(code);
-  if (i < 0 || params.Items(i)->FRO) return QString();
-  return QString::number(params.Items(i)->IntValue());
-}
-
-void SetCommonParamFromJsonStr(TModbusParameterList& params, const QString& code, const QString& value) {
-  const int i = params.IndexOfLabel(code);
-  int v = 0;
-  if (i < 0 || params.Items(i)->FRO || !ParseDecimalInt(value, v)) return;
-  params.Items(i)->SetIntValue(v);
-}
-
-QString GetParamAsJsonStr(const TModbusParameterList& params, const QString& code) {
-  if (IsName(code)) return QVAName(params);
+bool QVAParamAsJsonStr(const TModbusItemList& params, const QString& code, QString& text) {
+  if (IsName(code)) {
+    text = QVAName(params);
+    return true;
+  }
   const int ip = IPv4Row(code);
-  if (ip >= 0) return IPv4ToHex(MBDWord(params, ip, ip + 1));
-  return CommonParamAsJsonStr(params, code);
+  if (ip < 0) return false;
+  text = IPv4ToHex(MBDWord(params, ip, ip + 1));
+  return true;
 }
 
-void SetParamFromJsonStr(TModbusParameterList& params, const QString& code, const QString& value) {
+bool SetQVAParamFromJsonStr(TModbusItemList& params, const QString& code, const QString& value) {
   if (IsName(code)) {
     SetQVAName(params, value);
-    return;
+    return true;
   }
   const int ip = IPv4Row(code);
-  if (ip >= 0) {
-    SetMBDWord(params, HexToIPv4(value), ip, ip + 1);
-    return;
-  }
-  SetCommonParamFromJsonStr(params, code, value);
+  if (ip < 0) return false;
+  SetMBDWord(params, HexToIPv4(value), ip, ip + 1);
+  return true;
 }
 
 }  // namespace kv::qva

@@ -50,23 +50,15 @@ void FillIPConnectionValues(const TModbusItemList& params, TWordList& values);
 void FillRS485ConnectionLabels(TLabelList& labels);
 void FillRS485ConnectionValues(const TModbusItemList& params, TWordList& values);
 
-// The text of a row for tables and comparisons: the name, the dotted IPv4 values and the
-// 32-bit counters as such; every other row as any device shows it ("-" for rows that are
-// not included or are alarm items, otherwise the shown value).
-QString ParamStr(const TModbusParameterList& params, int label);
-
-// The exchange text of a row by code (any letter case): the name for ID53, the IPv4
-// values as hexadecimal for ID114, ID113 and ID112, otherwise the decimal integer value;
-// empty for read-only rows and for codes that no row has.
-QString GetParamAsJsonStr(const TModbusParameterList& params, const QString& code);
-// Takes an exchange text: the name, the hexadecimal IPv4 values, or a decimal integer for
-// any other writable row (anything else leaves that row unchanged).
-void SetParamFromJsonStr(TModbusParameterList& params, const QString& code, const QString& value);
-
-// The part of the exchange behaviour that any device family shares, for rows without a
-// QVA-specific form.
-QString CommonParamAsJsonStr(const TModbusParameterList& params, const QString& code);
-void SetCommonParamFromJsonStr(TModbusParameterList& params, const QString& code, const QString& value);
-QString CommonParamStr(const TModbusParameterList& params, int label);
+// The rows whose text differs from that of other families. Each answers true when the
+// row or code is one of them (and gives or takes its text), false for every other row,
+// which the device description handles as any family does.
+//
+// Shown text: the name, the dotted IPv4 values and the two 32-bit counters.
+bool QVAParamStr(const TModbusItemList& params, int label, QString& text);
+// Exchange text by code (any letter case): the name for ID53, the IPv4 values as eight
+// hexadecimal digits for ID114, ID113 and ID112.
+bool QVAParamAsJsonStr(const TModbusItemList& params, const QString& code, QString& text);
+bool SetQVAParamFromJsonStr(TModbusItemList& params, const QString& code, const QString& value);
 
 }  // namespace kv::qva

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "devices/qva/qva_exchange_file.h"
-#include "devices/qva/qva_values.h"
 
 namespace {
 
@@ -21,12 +20,12 @@ std::vector<float> Values(const kv::TModbusParameterList& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace q = kv::qva;
-  kv::TModbusParameterList params;
-  q::AddParameters(params);
+  auto qva = kv::TQVAProperties::New();
+  const kv::TModbusParameterList& params = *qva->Params();
   const std::vector<float> before = Values(params);
 
   const q::TExchangeImportResult r =
-      q::ImportExchangeText(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), params);
+      q::ImportExchangeText(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), *qva);
   const std::vector<float> after = Values(params);
   for (int i = 0; i < params.Count(); ++i) {
     const bool changed = before[size_t(i)] != after[size_t(i)];
@@ -38,14 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   q::TExchangeExportInfo info;
   info.Title = QStringLiteral("fuzz.kelvantomobile");
   info.Created = QDate(2024, 1, 1);
-  const QByteArray text = q::BuildExchangeText(params, info);
-  kv::TModbusParameterList back;
-  q::AddParameters(back);
-  if (!q::ImportExchangeText(text, back).Ok()) std::abort();
+  const QByteArray text = q::BuildExchangeText(*qva, info);
+  auto back = kv::TQVAProperties::New();
+  if (!q::ImportExchangeText(text, *back).Ok()) std::abort();
   for (int i = 0; i < params.Count(); ++i) {
-    if (!q::IsExchangeRow(params, i)) continue;
+    if (!q::IsExchangeRow(*qva, i)) continue;
     const QString& code = params.Items(i)->FWPXLabel;
-    if (q::GetParamAsJsonStr(params, code) != q::GetParamAsJsonStr(back, code)) std::abort();
+    if (qva->GetParamAsJsonStr(code) != back->GetParamAsJsonStr(code)) std::abort();
   }
   return 0;
 }

@@ -65,13 +65,13 @@ class TTestProperties : public TDeviceProperties {
         l->AddDO("DO5", "Heater SSR", "SSR", {}, {}, "SSR", "N.C.", 0, "5", true, 215, true, 1, 0, 500, 0);
         break;
       case ioAnalogIn:
-        l->AddAI("AI1", "Air temperature", "S1", {}, {}, 1, "°C", "PT1000 (1);NTC10K (2);0-10V (4)", "NTC10K (2)",
+        l->AddAI("AI1", "Air temperature", "S1", {}, {}, 1, "°C", "PT1000;NTC-10K;0-10 V", "NTC-10K",
                  -60, 120, 0, "10", true, 220, true, 1, 0, 500, 0, {}, nullptr);
-        l->AddAI("AI2", "Suction pressure", "P1", {}, {}, 2, "bar", "4-20mA (3);0-10V (4)", "4-20mA (3)", -1, 50,
+        l->AddAI("AI2", "Suction pressure", "P1", {}, {}, 2, "bar", "4-20 mA;0-10 V", "4-20 mA", -1, 50,
                  0, "11", true, 221, true, 1, 0, 500, 0, {}, nullptr);
         break;
       case ioAnalogOut:
-        l->AddAO("AO1", "Fan speed", "Fan", {}, {}, 0, "%", "0-10V (4)", "0-10V (4)", 0, "20", true, 230, true, 1,
+        l->AddAO("AO1", "Fan speed", "Fan", {}, {}, 0, "%", "0-10 V", "0-10 V", 0, "20", true, 230, true, 1,
                  0, 500, 0);
         break;
     }
@@ -79,7 +79,7 @@ class TTestProperties : public TDeviceProperties {
 
   void DoAddIOValues_1_6(TModBusIOList* l) override {
     ++FAddIO16Calls;
-    l->AddAI("AI1", "Air temperature (1.6)", "S1", {}, {}, 1, "°C", "PT1000 (1)", "PT1000 (1)", -60, 120, 0, "10",
+    l->AddAI("AI1", "Air temperature (1.6)", "S1", {}, {}, 1, "°C", "PT1000", "PT1000", -60, 120, 0, "10",
              true, 220, true, 1, 0, 500, 0, {}, nullptr);
   }
 };

@@ -16,8 +16,8 @@ namespace q = kv::qva;
 namespace {
 
 struct TQva {
-  TModbusParameterList Params;
-  TQva() { q::AddParameters(Params); }
+  std::unique_ptr<TQVAProperties> D = TQVAProperties::New();
+  TModbusParameterList& Params = *D->Params();
 };
 
 const char kNotSupported[] =
@@ -50,14 +50,14 @@ QStringList TopKeys(const QByteArray& text) {
 
 TEST(QvaExchangeFile, ExportLayoutMembersAndRows) {
   TQva d;
-  q::SetQVAName(d.Params, "TANK 3");
-  q::SetIPAddress(d.Params, 0x0A010203);
+  d.D->SetQVAName("TANK 3");
+  d.D->SetIPAddress(0x0A010203);
   d.Params.SetIntVal(q::ID226, 3);
   d.Params.SetIntVal(q::ID253, 2);
   q::TExchangeExportInfo info;
   info.Title = "tank.kelvantomobile";
   info.Created = QDate(2024, 3, 5);
-  const QByteArray text = q::BuildExchangeText(d.Params, info);
+  const QByteArray text = q::BuildExchangeText(*d.D, info);
 
   EXPECT_FALSE(text.startsWith("\xEF\xBB\xBF"));
   EXPECT_TRUE(text.startsWith("{\n    \"title\": \"tank.kelvantomobile\",\n")) << text.left(60).toStdString();
@@ -93,13 +93,13 @@ TEST(QvaExchangeFile, ExportLayoutMembersAndRows) {
   EXPECT_LT(text.indexOf("\"58\""), text.indexOf("\"116\""));
 
   info.Connected = q::TFirmwareVersion{14, 3};
-  const QJsonObject c = QJsonDocument::fromJson(q::BuildExchangeText(d.Params, info)).object();
+  const QJsonObject c = QJsonDocument::fromJson(q::BuildExchangeText(*d.D, info)).object();
   EXPECT_EQ(c["firmwareVersionMajor"].toInt(), 14);
   EXPECT_EQ(c["firmwareVersionMinor"].toInt(), 3);
 
   // An empty name still travels.
-  q::SetQVAName(d.Params, "");
-  EXPECT_EQ(QJsonDocument::fromJson(q::BuildExchangeText(d.Params, info)).object()["parameters"].toObject()["53"],
+  d.D->SetQVAName("");
+  EXPECT_EQ(QJsonDocument::fromJson(q::BuildExchangeText(*d.D, info)).object()["parameters"].toObject()["53"],
             QJsonValue(""));
 }
 
@@ -109,43 +109,43 @@ TEST(QvaExchangeFile, ExportThenImportRestoresEveryExportedRow) {
   TQva a;
   // Give every exported row a value other than its factory value that it can hold.
   for (int l = 0; l < a.Params.Count(); ++l) {
-    if (!q::IsExchangeRow(a.Params, l)) continue;
+    if (!q::IsExchangeRow(*a.D, l)) continue;
     TModbusItem* it = a.Params.Items(l);
     a.Params.SetIntVal(l, it->FMax > it->FFactory ? int(it->FMax) : int(it->FMin));
   }
-  q::SetQVAName(a.Params, QString::fromUtf8("Kühlraum 7"));
-  q::SetIPAddress(a.Params, 0x0A010203);
-  q::SetGateway(a.Params, 0xFFFFFFFF);
-  q::SetSubnet(a.Params, 0);
+  a.D->SetQVAName(QString::fromUtf8("Kühlraum 7"));
+  a.D->SetIPAddress(0x0A010203);
+  a.D->SetGateway(0xFFFFFFFF);
+  a.D->SetSubnet(0);
   QString error;
-  ASSERT_TRUE(q::ExportToKelvantoMobile(path, a.Params, std::nullopt, &error)) << error.toStdString();
+  ASSERT_TRUE(q::ExportToKelvantoMobile(path, *a.D, std::nullopt, &error)) << error.toStdString();
 
   TQva b;
   b.Params.SetIntVal(q::ID42, 77);  // read-only rows stay as they are
-  const q::TExchangeImportResult r = q::ImportFromKelvantoMobile(path, b.Params);
+  const q::TExchangeImportResult r = q::ImportFromKelvantoMobile(path, *b.D);
   ASSERT_TRUE(r.Ok()) << r.Message.toStdString();
   int compared = 0;
   for (int l = 0; l < a.Params.Count(); ++l) {
-    if (!q::IsExchangeRow(a.Params, l)) continue;
+    if (!q::IsExchangeRow(*a.D, l)) continue;
     EXPECT_EQ(b.Params.IntVal(l), a.Params.IntVal(l)) << a.Params.Items(l)->FWPXLabel.toStdString();
     ++compared;
   }
   EXPECT_EQ(compared, 53);
-  EXPECT_EQ(q::QVAName(b.Params), QString::fromUtf8("Kühlraum 7"));
-  EXPECT_EQ(q::IPAddress(b.Params), 0x0A010203u);
-  EXPECT_EQ(q::Gateway(b.Params), 0xFFFFFFFFu);
-  EXPECT_EQ(q::Subnet(b.Params), 0u);
+  EXPECT_EQ(b.D->QVAName(), QString::fromUtf8("Kühlraum 7"));
+  EXPECT_EQ(b.D->IPAddress(), 0x0A010203u);
+  EXPECT_EQ(b.D->Gateway(), 0xFFFFFFFFu);
+  EXPECT_EQ(b.D->Subnet(), 0u);
   EXPECT_EQ(b.Params.IntVal(q::ID42), 77);
 
   // Exporting again replaces the file.
-  q::SetQVAName(a.Params, "B");
-  ASSERT_TRUE(q::ExportToKelvantoMobile(path, a.Params, q::TFirmwareVersion{15, 2}, &error));
-  ASSERT_TRUE(q::ImportFromKelvantoMobile(path, b.Params).Ok());
-  EXPECT_EQ(q::QVAName(b.Params), "B");
+  a.D->SetQVAName("B");
+  ASSERT_TRUE(q::ExportToKelvantoMobile(path, *a.D, q::TFirmwareVersion{15, 2}, &error));
+  ASSERT_TRUE(q::ImportFromKelvantoMobile(path, *b.D).Ok());
+  EXPECT_EQ(b.D->QVAName(), "B");
 
-  EXPECT_FALSE(q::ExportToKelvantoMobile(dir.File("no/such/folder/x.kelvantomobile"), a.Params, {}, &error));
+  EXPECT_FALSE(q::ExportToKelvantoMobile(dir.File("no/such/folder/x.kelvantomobile"), *a.D, {}, &error));
   EXPECT_FALSE(error.isEmpty());
-  const q::TExchangeImportResult missing = q::ImportFromKelvantoMobile(dir.File("absent"), b.Params);
+  const q::TExchangeImportResult missing = q::ImportFromKelvantoMobile(dir.File("absent"), *b.D);
   EXPECT_EQ(missing.Status, q::TExchangeImportResult::eirError);
   EXPECT_FALSE(missing.Message.isEmpty());
 }
@@ -156,11 +156,11 @@ TEST(QvaExchangeFile, ImportAppliesWhatTheRowsTake) {
       File(14, 99,
            R"({"2": "abc", "58": "17", "53": "TV1", "114": "0a010203", "42": "5", "53a": "1234", "1a": "2",
                "229": "1", "17": "2", "59": 3, "61": null, "27": 12.5, "999": "1", "4": ["1"], "5": {"a": 1}})"),
-      d.Params);
+      *d.D);
   ASSERT_TRUE(r.Ok()) << r.Message.toStdString();
   EXPECT_EQ(d.Params.IntVal(q::ID2), 0);    // "abc" leaves it
   EXPECT_EQ(d.Params.IntVal(q::ID58), 17);  // applied although a write of all values skips it
-  EXPECT_EQ(q::QVAName(d.Params), "TV1");
+  EXPECT_EQ(d.D->QVAName(), "TV1");
   EXPECT_EQ(d.Params.IntVal(q::ID114), 2561);
   EXPECT_EQ(d.Params.IntVal(q::ID114a), 515);
   EXPECT_EQ(d.Params.IntVal(q::ID42), 0);      // read-only
@@ -174,13 +174,13 @@ TEST(QvaExchangeFile, ImportAppliesWhatTheRowsTake) {
   EXPECT_EQ(d.Params.IntVal(q::ID5), 10);
 
   // Members that are absent leave the name and the IP values as they are.
-  ASSERT_TRUE(q::ImportExchangeText(File(15, 0, R"({"2": "1"})"), d.Params).Ok());
-  EXPECT_EQ(q::QVAName(d.Params), "TV1");
-  EXPECT_EQ(q::IPAddress(d.Params), 0x0A010203u);
+  ASSERT_TRUE(q::ImportExchangeText(File(15, 0, R"({"2": "1"})"), *d.D).Ok());
+  EXPECT_EQ(d.D->QVAName(), "TV1");
+  EXPECT_EQ(d.D->IPAddress(), 0x0A010203u);
   EXPECT_EQ(d.Params.IntVal(q::ID2), 1);
   // A present but unreadable IP value becomes 0.0.0.0.
-  ASSERT_TRUE(q::ImportExchangeText(File(15, 0, R"({"114": "zz"})"), d.Params).Ok());
-  EXPECT_EQ(q::IPAddress(d.Params), 0u);
+  ASSERT_TRUE(q::ImportExchangeText(File(15, 0, R"({"114": "zz"})"), *d.D).Ok());
+  EXPECT_EQ(d.D->IPAddress(), 0u);
 }
 
 TEST(QvaExchangeFile, ImportRefusalsAndErrors) {
@@ -215,7 +215,7 @@ TEST(QvaExchangeFile, ImportRefusalsAndErrors) {
   };
   for (const auto& k : cases) {
     TQva d;
-    const q::TExchangeImportResult r = q::ImportExchangeText(k.Text, d.Params);
+    const q::TExchangeImportResult r = q::ImportExchangeText(k.Text, *d.D);
     SCOPED_TRACE(k.Text.toStdString());
     EXPECT_EQ(r.Status, k.Status);
     if (k.Message) EXPECT_EQ(r.Message, QString::fromUtf8(k.Message));
@@ -241,8 +241,8 @@ TEST(QvaExchangeFile, TextEncodings) {
   };
   for (const auto& k : cases) {
     TQva d;
-    const q::TExchangeImportResult r = q::ImportExchangeText(k.Bytes, d.Params);
+    const q::TExchangeImportResult r = q::ImportExchangeText(k.Bytes, *d.D);
     ASSERT_TRUE(r.Ok()) << k.What << ": " << r.Message.toStdString();
-    EXPECT_EQ(q::QVAName(d.Params), name) << k.What;
+    EXPECT_EQ(d.D->QVAName(), name) << k.What;
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "devices/qva/qva_properties.h"
 #include "devices/qva/qva_values.h"
 
 using namespace kv;
@@ -9,8 +10,8 @@ namespace q = kv::qva;
 namespace {
 
 struct TQva {
-  TModbusParameterList Params;
-  TQva() { q::AddParameters(Params); }
+  std::unique_ptr<TQVAProperties> D = TQVAProperties::New();
+  TModbusParameterList& Params = *D->Params();
   std::vector<int> Words(int first, int count) const {
     std::vector<int> w;
     for (int i = 0; i < count; ++i) w.push_back(Params.IntVal(first + i));
@@ -27,42 +28,42 @@ struct TQva {
 TEST(QvaValues, NameOverTheEightRows) {
   TQva d;
   d.Read(q::ID53, {0x5456, 0x3120, 0x2000, 0, 0, 0, 0, 0});
-  EXPECT_EQ(q::QVAName(d.Params), "TV1");
-  EXPECT_EQ(q::ParamStr(d.Params, q::ID53), "TV1");
+  EXPECT_EQ(d.D->QVAName(), "TV1");
+  EXPECT_EQ(d.D->ParamStr(q::ID53), "TV1");
 
-  q::SetQVAName(d.Params, "TV1");
+  d.D->SetQVAName("TV1");
   EXPECT_EQ(d.Words(q::ID53, 8), std::vector<int>({0x5456, 0x3100, 0, 0, 0, 0, 0, 0}));
 
   // Leading blanks and control codes go too; inner blanks stay; 16 characters fill all rows.
-  q::SetQVAName(d.Params, "  A B\x01");
-  EXPECT_EQ(q::QVAName(d.Params), "A B");
-  q::SetQVAName(d.Params, "0123456789ABCDEF");
-  EXPECT_EQ(q::QVAName(d.Params), "0123456789ABCDEF");
+  d.D->SetQVAName("  A B\x01");
+  EXPECT_EQ(d.D->QVAName(), "A B");
+  d.D->SetQVAName("0123456789ABCDEF");
+  EXPECT_EQ(d.D->QVAName(), "0123456789ABCDEF");
   EXPECT_EQ(d.Params.IntVal(q::ID53g), 0x4546);
   // A longer name is cut to 16 characters instead of running into other rows.
-  q::SetQVAName(d.Params, "0123456789ABCDEFXYZ");
-  EXPECT_EQ(q::QVAName(d.Params), "0123456789ABCDEF");
+  d.D->SetQVAName("0123456789ABCDEFXYZ");
+  EXPECT_EQ(d.D->QVAName(), "0123456789ABCDEF");
   EXPECT_EQ(d.Params.IntVal(q::ID54), 1);
   // Single-byte characters survive; others become '?'.
-  q::SetQVAName(d.Params, QString::fromUtf8("Kühl€"));
-  EXPECT_EQ(q::QVAName(d.Params), QString::fromUtf8("Kühl?"));
+  d.D->SetQVAName(QString::fromUtf8("Kühl€"));
+  EXPECT_EQ(d.D->QVAName(), QString::fromUtf8("Kühl?"));
   EXPECT_EQ(d.Params.IntVal(q::ID53), 0x4BFC);
   EXPECT_EQ(d.Params.IntVal(q::ID53a), 0x686C);
-  q::SetQVAName(d.Params, "");
+  d.D->SetQVAName("");
   EXPECT_EQ(d.Words(q::ID53, 8), std::vector<int>(8, 0));
 }
 
 TEST(QvaValues, IPv4ValuesAndTheirTexts) {
   TQva d;
   // Factory values.
-  EXPECT_EQ(q::IPv4ToStr(q::IPAddress(d.Params)), "192.168.2.2");
-  EXPECT_EQ(q::IPv4ToStr(q::Gateway(d.Params)), "192.168.0.1");
-  EXPECT_EQ(q::ParamStr(d.Params, q::ID112), "255.255.255.0");
+  EXPECT_EQ(q::IPv4ToStr(d.D->IPAddress()), "192.168.2.2");
+  EXPECT_EQ(q::IPv4ToStr(d.D->Gateway()), "192.168.0.1");
+  EXPECT_EQ(d.D->ParamStr(q::ID112), "255.255.255.0");
 
   d.Read(q::ID114, {2561, 515});
-  EXPECT_EQ(q::ParamStr(d.Params, q::ID114), "10.1.2.3");
-  EXPECT_EQ(q::GetParamAsJsonStr(d.Params, "ID114"), "0A010203");
-  EXPECT_EQ(q::GetParamAsJsonStr(d.Params, "id112"), "FFFFFF00");
+  EXPECT_EQ(d.D->ParamStr(q::ID114), "10.1.2.3");
+  EXPECT_EQ(d.D->GetParamAsJsonStr("ID114"), "0A010203");
+  EXPECT_EQ(d.D->GetParamAsJsonStr("id112"), "FFFFFF00");
 
   const struct {
     const char* Code;
@@ -74,11 +75,11 @@ TEST(QvaValues, IPv4ValuesAndTheirTexts) {
   for (const auto& k : cases) {
     TQva f;
     const int row = f.Params.IndexOfLabel(k.Code);
-    q::SetParamFromJsonStr(f.Params, k.Code, k.Hex);
+    f.D->SetParamFromJsonStr(k.Code, k.Hex);
     EXPECT_EQ(f.Words(row, 2), std::vector<int>({k.High, k.Low})) << k.Code << " " << k.Hex;
   }
 
-  q::SetIPAddress(d.Params, q::StrToIPv4("172.16.254.7"));
+  d.D->SetIPAddress(q::StrToIPv4("172.16.254.7"));
   EXPECT_EQ(d.Words(q::ID114, 2), std::vector<int>({172 * 256 + 16, 254 * 256 + 7}));
   EXPECT_EQ(q::StrToIPv4("10.x.2"), 0x0A000200u);
 }
@@ -92,14 +93,14 @@ TEST(QvaValues, CountersAndTheirTexts) {
                   {0xFFFF, 0xFFFF, "71582788"}};
   for (const auto& r : runTimes) {
     d.Read(q::ID48, {r.High, r.Low});
-    EXPECT_EQ(q::RunTimeStr(d.Params), r.Hours) << r.High << ":" << r.Low;
-    EXPECT_EQ(q::ParamStr(d.Params, q::ID48), r.Hours);
+    EXPECT_EQ(d.D->RunTimeStr(), r.Hours) << r.High << ":" << r.Low;
+    EXPECT_EQ(d.D->ParamStr(q::ID48), r.Hours);
   }
   d.Read(q::ID46, {1, 0});
-  EXPECT_EQ(q::FullStrokes(d.Params), 65536u);
-  EXPECT_EQ(q::ParamStr(d.Params, q::ID46), "65536");
+  EXPECT_EQ(d.D->FullStrokes(), 65536u);
+  EXPECT_EQ(d.D->ParamStr(q::ID46), "65536");
   d.Read(q::ID46, {0xFFFF, 0xFFFF});
-  EXPECT_EQ(q::FullStrokesStr(d.Params), "4294967295");
+  EXPECT_EQ(d.D->FullStrokesStr(), "4294967295");
 }
 
 TEST(QvaValues, ConnectionBlocks) {
@@ -109,8 +110,8 @@ TEST(QvaValues, ConnectionBlocks) {
   EXPECT_EQ(labels, TLabelList({59, 60, 61, 62, 63, 64, 65, 66}));
   TWordList words;
   d.Params.SetZeroBasedEnum(q::ID116, 1);
-  q::SetIPAddress(d.Params, 0x0A010203);
-  q::FillIPConnectionValues(d.Params, words);
+  d.D->SetIPAddress(0x0A010203);
+  d.D->FillIPConnectionValues(words);
   EXPECT_EQ(words, TWordList({1, 502, 2561, 515, 49320, 1, 65535, 65280}));
   std::vector<int> regs;
   for (int l : labels) regs.push_back(d.Params.Items(l)->FAddr);
@@ -121,19 +122,19 @@ TEST(QvaValues, ConnectionBlocks) {
   q::FillRS485ConnectionLabels(labels);
   EXPECT_EQ(labels, TLabelList({52, 53, 54, 55, 56}));
   d.Params.SetIntVal(q::ID58, 17);
-  q::FillRS485ConnectionValues(d.Params, words);
+  d.D->FillRS485ConnectionValues(words);
   EXPECT_EQ(words, TWordList({17, 6, 2, 0, 1}));
 }
 
 TEST(QvaValues, ExchangeTextsOfOrdinaryRows) {
   TQva d;
-  EXPECT_EQ(q::GetParamAsJsonStr(d.Params, "ID42"), "");  // read-only
-  EXPECT_EQ(q::GetParamAsJsonStr(d.Params, "ID999"), "");
-  EXPECT_EQ(q::GetParamAsJsonStr(d.Params, "ID59"), "6");
-  q::SetQVAName(d.Params, "TANK 3");
-  EXPECT_EQ(q::GetParamAsJsonStr(d.Params, "id53"), "TANK 3");
-  q::SetParamFromJsonStr(d.Params, "ID53", "TV2");
-  EXPECT_EQ(q::QVAName(d.Params), "TV2");
+  EXPECT_EQ(d.D->GetParamAsJsonStr("ID42"), "");  // read-only
+  EXPECT_EQ(d.D->GetParamAsJsonStr("ID999"), "");
+  EXPECT_EQ(d.D->GetParamAsJsonStr("ID59"), "6");
+  d.D->SetQVAName("TANK 3");
+  EXPECT_EQ(d.D->GetParamAsJsonStr("id53"), "TANK 3");
+  d.D->SetParamFromJsonStr("ID53", "TV2");
+  EXPECT_EQ(d.D->QVAName(), "TV2");
 
   const struct {
     const char* Code;
@@ -147,9 +148,57 @@ TEST(QvaValues, ExchangeTextsOfOrdinaryRows) {
   };
   for (const auto& k : cases) {
     TQva f;
-    q::SetParamFromJsonStr(f.Params, k.Code, k.Text);
+    f.D->SetParamFromJsonStr(k.Code, k.Text);
     EXPECT_EQ(f.Params.IntVal(k.Label), k.Expected) << k.Code << " '" << k.Text << "'";
   }
   // Rows without a value of their own show through the common text.
-  EXPECT_EQ(q::ParamStr(d.Params, q::ID59), d.Params.Items(q::ID59)->DisplayValueStr());
+  EXPECT_EQ(d.D->ParamStr(q::ID59), d.Params.Items(q::ID59)->DisplayValueStr());
+}
+
+TEST(QvaProperties, ConstructionAndTypedAccess) {
+  auto d = TQVAProperties::New();
+  EXPECT_EQ(d->FDeviceType, dtQVA);
+  EXPECT_EQ(d->FDeviceAddress, 1u);
+  ASSERT_EQ(d->Params()->Count(), 165);
+  for (TIOKind k : {ioDigitalIn, ioDigitalOut, ioAnalogIn, ioAnalogOut})
+    EXPECT_EQ(d->IOHandler(k)->IOList()->Count(), 0);
+  EXPECT_EQ(d->ParamHandler()->FNoWriteSystemLabels, q::NoWriteSystemLabels());
+  EXPECT_EQ(d->ParamHandler()->FMainSwitchWPXLabel, q::ID1);
+  EXPECT_TRUE(d->DeviceConfigured());
+
+  // Factory values through the typed properties.
+  EXPECT_EQ(d->SubnetStr(), "255.255.255.0");
+  EXPECT_EQ(d->IPPort(), 502);
+  EXPECT_EQ(d->ModbusNetworkAddress(), 1);
+  EXPECT_EQ(d->ModbusBaudRate(), 6);
+  EXPECT_EQ(d->ModbusParity(), 2);
+  EXPECT_EQ(d->ModbusStopsBits(), 0);
+  EXPECT_EQ(d->ModbusEnable(), 1);
+  EXPECT_EQ(d->IPAddressType(), 0);
+
+  d->SetIPAddressStr("10.1.2.3");
+  EXPECT_EQ(d->Params()->IntVal(q::ID114), 2561);
+  EXPECT_EQ(d->Params()->IntVal(q::ID114a), 515);
+  EXPECT_EQ(d->ParamStr(q::ID114), "10.1.2.3");
+  d->SetGatewayStr("10.1.2.254");
+  EXPECT_EQ(d->Gateway(), 0x0A0102FEu);
+  d->SetSubnetStr("255.255.0.0");
+  EXPECT_EQ(d->ParamStr(q::ID112), "255.255.0.0");
+  d->SetIPAddressType(2);
+  EXPECT_EQ(d->Params()->IntVal(q::ID116), 2);
+  d->SetIPAddressType(3);  // no such entry
+  EXPECT_EQ(d->IPAddressType(), 2);
+  d->SetModbusBaudRate(8);
+  EXPECT_EQ(d->Params()->IntVal(q::ID59), 8);
+  d->SetIPPort(5020);
+  d->SetModbusNetworkAddress(200);
+  d->SetOD(40);
+  d->SetCalibration(2);
+  EXPECT_EQ(d->Params()->IntVal(q::ID115), 5020);
+  EXPECT_EQ(d->Params()->IntVal(q::ID58), 200);
+  EXPECT_EQ(d->Params()->IntVal(q::ID4), 40);
+  EXPECT_EQ(d->Params()->IntVal(q::ID17), 2);
+  TWordList words;
+  d->FillRS485ConnectionValues(words);
+  EXPECT_EQ(words, TWordList({200, 8, 2, 0, 1}));
 }

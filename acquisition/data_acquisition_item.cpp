@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "acquisition/data_acquisition_item.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "acquisition/data_acquisition_device.h"
+
+namespace kv {
+
+TModbusItemType ModbusItemTypeOf(const TModbusItem* item) {
+  const auto* io = dynamic_cast<const TModBusIO*>(item);
+  if (!io) return mitParam;
+  switch (io->IOKind()) {
+    case ioDigitalIn: return mitDI;
+    case ioDigitalOut: return mitDO;
+    case ioAnalogIn: return mitAI;
+    case ioAnalogOut: return mitAO;
+  }
+  return mitParam;
+}
+
+void AppendFixedPrec7(std::string& out, double v, int decimals, char decimalPoint) {
+  decimals = std::clamp(decimals, 0, 18);
+  char buf[64];
+  char* end;
+  if (!std::isfinite(v)) {
+    out += std::isnan(v) ? "NAN" : (v > 0 ? "INF" : "-INF");
+    return;
+  }
+  double a = std::fabs(v);
+  if (a >= 1e7) {
+    // Too many digits for fixed notation at this precision.
+    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6).ptr;
+  } else {
+    // Round to 7 significant digits only when the requested decimals go beyond them.
+    int intDigits = a < 1 ? 0 : a < 10 ? 1 : a < 100 ? 2 : a < 1e3 ? 3 : a < 1e4 ? 4 : a < 1e5 ? 5 : a < 1e6 ? 6 : 7;
+    if (a != 0 && intDigits + decimals > 7) {
+      char s[32];
+      char* e = std::to_chars(s, s + sizeof s, v, std::chars_format::scientific, 6).ptr;
+      std::from_chars(s, e, v);
+    }
+    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
+  }
+  if (decimalPoint != '.')
+    for (char* p = buf; p != end; ++p)
+      if (*p == '.') *p = decimalPoint;
+  // No "-0.00": a value that rounds to zero is shown as zero.
+  if (buf[0] == '-' && std::all_of(buf + 1, end, [](char c) { return c == '0' || c == '.' || c == ','; })) {
+    out.append(buf + 1, end);
+    return;
+  }
+  out.append(buf, end);
+}
+
+std::string FixedPrec7Text(double v, int decimals, char decimalPoint) {
+  std::string s;
+  AppendFixedPrec7(s, v, decimals, decimalPoint);
+  return s;
+}
+
+bool SameReading(float a, float b) {
+  double tol = std::max(std::min(std::fabs(double(a)), std::fabs(double(b))) * 1e-4, 1e-4);
+  return std::fabs(double(a) - double(b)) <= tol;
+}
+
+TDataAcquisitionItem::TDataAcquisitionItem(TModbusItem* item, TDataAcquisitionDevice* device)
+    : FModbusItem(item),
+      FItemType(ModbusItemTypeOf(item)),
+      FNumDecimals(item ? item->FDecimals : 2),
+      FDevice(device) {
+  if (item) {
+    FTitle = item->LineTitle();
+    FColor = item->FLineColor;
+    FWidth = item->FLineWidth;
+  }
+}
+
+QString TDataAcquisitionItem::Title() const { return FModbusItem ? FModbusItem->LineTitle() : FTitle; }
+
+void TDataAcquisitionItem::SetTitle(const QString& t) {
+  FTitle = t;
+  if (FModbusItem) FModbusItem->FLineTitle = t;
+}
+
+void TDataAcquisitionItem::SetColor(uint32_t c) {
+  FColor = c & 0xFFFFFFu;
+  if (FModbusItem) FModbusItem->FLineColor = FColor;
+}
+
+void TDataAcquisitionItem::SetLineWidth(int w) {
+  FWidth = w;
+  if (FModbusItem) FModbusItem->FLineWidth = w;
+}
+
+uint16_t TDataAcquisitionItem::NumDecimals() const { return FModbusItem ? FModbusItem->FDecimals : FNumDecimals; }
+
+void TDataAcquisitionItem::SetNumDecimals(uint16_t d) {
+  FNumDecimals = d;
+  if (FModbusItem) FModbusItem->FDecimals = d;
+}
+
+const TDeviceSamples& TDataAcquisitionItem::Samples() const { return FDevice->FSamples; }
+size_t TDataAcquisitionItem::NumPoints() const { return Samples().Count(); }
+double TDataAcquisitionItem::Time(size_t i) const { return Samples().Time(i); }
+float TDataAcquisitionItem::Value(size_t i) const { return Samples().Value(FColumn, i); }
+
+void TDataAcquisitionItem::Clear() {
+  // The rows are the device's: clearing one curve clears the device's store.
+  FDevice->FSamples.Clear();
+}
+
+void TDataAcquisitionItem::Start() {
+  FValueChanged = false;
+  FHasNewValue = false;
+  FNewValue = GetDataValue();
+}
+
+void TDataAcquisitionItem::AddTimeY(float value, double /*time: the row's, set by the device*/) {
+  if (size_t(FColumn) < FDevice->FRow.size()) FDevice->FRow[size_t(FColumn)] = value;
+  FSimulatedValue = value;
+}
+
+float TDataAcquisitionItem::GetDataValue() const {
+  if (FSimulating) return FSimulatedValue;
+  if (FModbusItem) return FModbusItem->DisplayValue();
+  return 0;
+}
+
+void TDataAcquisitionItem::SetDataValue(float v) {
+  if (FModbusItem) FModbusItem->SetDisplayValue(v);
+}
+
+void TDataAcquisitionItem::SetNewValue(float v) {
+  FNewValue = v;
+  FHasNewValue = true;
+}
+
+bool TDataAcquisitionItem::CanEditParam() const { return FModbusItem && FItemType == mitParam && !FModbusItem->FRO; }
+
+void TDataAcquisitionItem::CheckIfValueChanged() {
+  FValueChanged = false;
+  if (CanEditParam() && FHasNewValue && !SameReading(FNewValue, GetDataValue())) FValueChanged = true;
+}
+
+void TDataAcquisitionItem::UpdateToNew() {
+  const float newValue = FNewValue;
+  FOnValueChanged.Invoke(this, FModbusItem, newValue, GetDataValue());
+  if (FModbusItem) FModbusItem->SetDisplayValue(newValue);
+  FValueChanged = false;
+  FHasNewValue = false;
+}
+
+QString TDataAcquisitionItem::GetDataValueStr() const {
+  if (FModbusItem) {
+    if (FSimulating) return FModbusItem->DisplayValueStr(FModbusItem->FromDisplayUnit(FSimulatedValue));
+    return FModbusItem->DisplayValueStr();
+  }
+  return QString::fromStdString(FixedPrec7Text(GetDataValue(), NumDecimals()));
+}
+
+QString TDataAcquisitionItem::GetDataValueStrUnit() const {
+  if (FModbusItem) {
+    if (FSimulating) return FModbusItem->DisplayValueStrUnit(FModbusItem->FromDisplayUnit(FSimulatedValue));
+    return FModbusItem->DisplayValueStrUnit();
+  }
+  return GetDataValueStr();
+}
+
+QString TDataAcquisitionItem::LineValueStr(size_t i) const {
+  return QString::fromStdString(FixedPrec7Text(Value(i), NumDecimals()));
+}
+
+QString TDataAcquisitionItem::GetUoM() const { return FModbusItem ? FModbusItem->DisplayUnitStr() : QString(); }
+
+float TDataAcquisitionItem::GetMaxValue() const { return Samples().MinMax(FColumn).Max; }
+float TDataAcquisitionItem::GetMinValue() const { return Samples().MinMax(FColumn).Min; }
+
+}  // namespace kv

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "acquisition/data_acquisition_runner.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include <cmath>
+#include <numbers>
+
+#include "base/translate.h"
+#include "model/device_info.h"
+
+namespace kv {
+
+void TOwnerEvent::Set() {
+  {
+    std::lock_guard l(FLock);
+    FSet = true;
+  }
+  FWake.notify_all();
+}
+
+void TOwnerEvent::Reset() {
+  std::lock_guard l(FLock);
+  FSet = false;
+}
+
+bool TOwnerEvent::WaitFor(qint64 ms) {
+  std::unique_lock l(FLock);
+  bool set = FWake.wait_for(l, std::chrono::milliseconds(ms < 0 ? 0 : ms), [this] { return FSet; });
+  FSet = false;
+  return set;
+}
+
+TDataAcquisitionRunner::TDataAcquisitionRunner(const TValidUserLevelEvent& onValidUserLevelWrite,
+                                               const TValidUserLevelEvent& onValidUserLevelRead,
+                                               qint64 minSamplingTime,
+                                               const std::vector<TAcqRunnerDevice>* devicePropertiesList,
+                                               TDataAcquisitionDeviceList* dataAcqDevices,
+                                               TAcqDeviceConnection* deviceConnection, TOwnerEvent* ownerEvent,
+                                               QObject* parent)
+    : QThread(parent),
+      FDeviceConnection(deviceConnection),
+      FDataAcqDevices(dataAcqDevices),
+      FDevicePropertiesList(devicePropertiesList),
+      FOwnerEvent(ownerEvent),
+      FMinSamplingTime(minSamplingTime),
+      FOnValidUserLevelRead(onValidUserLevelRead),
+      FOnValidUserLevelWrite(onValidUserLevelWrite) {}
+
+TDataAcquisitionRunner::~TDataAcquisitionRunner() { Stop(); }
+
+void TDataAcquisitionRunner::Stop() {
+  requestInterruption();
+  if (FOwnerEvent) FOwnerEvent->Set();
+  if (FDeviceConnection && FDeviceConnection->Link) FDeviceConnection->Link->WakeWaiters();
+  // A hand-over the worker posted just now must not block it forever: deliver it (it
+  // returns at once because termination is requested) while waiting.
+  while (!wait(10)) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+QString TDataAcquisitionRunner::ErrorText() const {
+  return FThreadError ? QString::fromUtf8(_("Error reading from device")) : QString();
+}
+
+void TDataAcquisitionRunner::Synchronize(const std::function<void()>& fn) {
+  if (Terminated()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, &fn] {
+        if (!Terminated()) fn();
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+void TDataAcquisitionRunner::run() {
+  FThreadError = false;
+  Synchronize([this] { FDataAcqDevices->SetSimulate(FSimulating); });
+  if (FDataAcqDevices->Count() == 1) ChangeDevice(FDataAcqDevices->Items(0)->FDeviceAddress);
+  while (!Terminated()) {
+    if (!GetData()) {
+      FThreadError = true;
+      requestInterruption();
+    }
+  }
+}
+
+void TDataAcquisitionRunner::ChangeDevice(uint32_t address) {
+  if (FSimulating || !FDeviceConnection || !FDeviceConnection->SetDataAqDeviceAddress) return;
+  Synchronize([this, address] { FDeviceConnection->SetDataAqDeviceAddress(address); });
+}
+
+bool TDataAcquisitionRunner::GetData() {
+  TModbusConnectionHandler* link = FDeviceConnection ? FDeviceConnection->Link : nullptr;
+  if (!link) return false;
+  link->CheckConnection();
+  if (!link->Connected()) return false;
+  QElapsedTimer clock;
+  clock.start();
+  const double t0 = DateTimeToDays(QDateTime::currentDateTime());
+  FDataAcqDevices->CheckIfValuesChanged();
+  if (!ReadWriteParams()) return false;
+  const qint64 e = clock.elapsed();
+  const double t1 = DateTimeToDays(QDateTime::currentDateTime());
+  if (Terminated()) return true;
+  // Stamped in the middle of the polling, not at its start.
+  const double stamp = (t0 + t1) / 2;
+  Synchronize([this, stamp] { FDataAcqDevices->NewTime(stamp); });
+  // A cycle longer than the minimum is followed at once by the next: no catch-up.
+  if (e < FMinSamplingTime && FOwnerEvent) FOwnerEvent->WaitFor(FMinSamplingTime - e);
+  return true;
+}
+
+bool TDataAcquisitionRunner::ReadWriteParams() {
+  const int n = FDataAcqDevices->Count();
+  for (int i = 0; i < n; ++i) {
+    TDataAcquisitionDevice* device = FDataAcqDevices->Items(i);
+    const int index = device->FDeviceIndex;
+    FCurrentDeviceProps = FDevicePropertiesList && index >= 0 && size_t(index) < FDevicePropertiesList->size()
+                              ? &(*FDevicePropertiesList)[size_t(index)]
+                              : nullptr;
+    if (FCurrentDeviceProps && FDeviceConnection && FDeviceConnection->SetCurrentParamHandler)
+      FDeviceConnection->SetCurrentParamHandler(FCurrentDeviceProps->Handlers[mitParam]);
+    if (n > 1) ChangeDevice(device->FDeviceAddress);
+    if (!GetDataFromDevice(device)) return false;
+    if (Terminated()) return true;
+    TLabelList changed;
+    Synchronize([device, &changed] { device->GetChangedValues(changed); });
+    if (!changed.empty()) WriteChangedDataToModbus(changed);
+  }
+  return true;
+}
+
+bool TDataAcquisitionRunner::GetDataFromDevice(TDataAcquisitionDevice* device) {
+  bool allowed = true;
+  if (FOnValidUserLevelRead) Synchronize([this, &allowed] { FOnValidUserLevelRead(this, allowed); });
+  if (!allowed) return true;  // the curves repeat their last values
+  bool result = true;
+  for (int kind = 0; kind < kModbusItemTypeCount; ++kind) {
+    const auto& groups = device->GetReadParamGroupList(TModbusItemType(kind));
+    if (groups.empty()) continue;
+    TModbusItemHandler* handler = FCurrentDeviceProps ? FCurrentDeviceProps->Handlers[size_t(kind)] : nullptr;
+    if (!handler) {
+      result = false;
+      continue;
+    }
+    // Failed replies are collected by the handler on the UI thread; count them there.
+    qsizetype errorsBefore = 0;
+    Synchronize([&] { errorsBefore = handler->Errors().size(); });
+    try {
+      handler->ReadValuesFromDeviceInGroups(groups);
+      WaitForCompletion(handler);
+    } catch (const std::exception&) {
+      result = false;
+    }
+    if (Terminated()) return result;
+    qsizetype errorsAfter = errorsBefore;
+    Synchronize([&] { errorsAfter = handler->Errors().size(); });
+    if (errorsAfter > errorsBefore) result = false;
+    if (Terminated()) return result;
+  }
+  return result;
+}
+
+void TDataAcquisitionRunner::WaitForCompletion(TModbusItemHandler* handler) {
+  // Both links queue their requests, so both are waited for (in slices, so that a stop
+  // request is noticed quickly); a reply later than 10 s is not an error.
+  if (!FDeviceConnection || !FDeviceConnection->Link) return;
+  QElapsedTimer clock;
+  clock.start();
+  while (!Terminated() && clock.elapsed() < 10000) {
+    bool done = handler ? WaitForTransactionsInWorker(*handler, 100)
+                        : FDeviceConnection->Link->WaitInWorker(
+                              [this] { return FDeviceConnection->Link->CountPendingTransactions() == 0; }, 100);
+    if (done) return;
+  }
+}
+
+void TDataAcquisitionRunner::WriteChangedDataToModbus(const TLabelList& registers) {
+  bool allowed = true;
+  if (FOnValidUserLevelWrite) Synchronize([this, &allowed] { FOnValidUserLevelWrite(this, allowed); });
+  if (!allowed || !FCurrentDeviceProps || !FCurrentDeviceProps->Handlers[mitParam]) return;
+  FCurrentDeviceProps->Handlers[mitParam]->WriteValuesToDevice(registers);
+  WaitForCompletion(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TDataAcquisitionSimulate::run() {
+  FStartTime = DateTimeToDays(QDateTime::currentDateTime());
+  FCount = 0;
+  FTimeStepPerTick = 1.0 / 1440.0;
+  FSimulating = true;
+  Synchronize([this] {
+    FDataAcqDevices->SetOnGetSimulationValue(
+        [this](TDataAcquisitionDevice* d, int curve, float& v) { SimulatedValue(d, curve, v); });
+  });
+  TDataAcquisitionRunner::run();
+}
+
+bool TDataAcquisitionSimulate::GetData() {
+  FXValue = double(FCount) * FTimeStepPerTick + FStartTime;
+  const bool result = ReadWriteParams();
+  if (!Terminated()) {
+    const double x = FXValue;
+    Synchronize([this, x] { FDataAcqDevices->NewTime(x); });
+    if (FOwnerEvent) FOwnerEvent->WaitFor(50);
+    ++FCount;
+  }
+  return result;
+}
+
+void TDataAcquisitionSimulate::SimulatedValue(TDataAcquisitionDevice*, int curve, float& value) const {
+  const double h = (FXValue - std::floor(FXValue)) * 24.0;
+  const double a = curve + 1;
+  value = float(curve % 2 ? a * std::cos(2 * std::numbers::pi * h) : a * std::sin(2 * std::numbers::pi * h));
+}
+
+}  // namespace kv

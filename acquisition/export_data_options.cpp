@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "acquisition/export_data_options.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTime>
+
+#include <cmath>
+
+#include "acquisition/data_acquisition_device.h"
+#include "base/number_text.h"
+#include "base/translate.h"
+
+namespace kv {
+
+namespace {
+
+const QDate kDayZero(1899, 12, 30);
+
+template <typename E, size_t N>
+const char* EnumName(E e, const char* const (&names)[N]) {
+  return size_t(e) < N ? names[size_t(e)] : names[0];
+}
+
+template <typename E, size_t N>
+void ReadEnum(const TIniFile& ini, const char* key, E& value, const char* const (&names)[N]) {
+  const std::string text = Trim(ini.ReadString("ExportDataOptions", key, ""));
+  if (text.empty()) return;
+  for (size_t i = 0; i < N; ++i)
+    if (SameText(text, names[i])) {
+      value = E(i);
+      return;
+    }
+  value = E(0);  // an unknown name falls back to the default
+}
+
+const char* const kTimeFormatNames[] = {"etfDefault", "etfSample", "etfSeconds", "etfCustom"};
+const char* const kDelimiterNames[] = {"ecdSemicolon", "ecdComma", "ecdTab", "ecdSpace", "ecdCustom"};
+const char* const kRangeNames[] = {"erAll", "erCustom"};
+
+void SplitDays(double days, QDate& date, QTime& time) {
+  double whole = std::floor(days);
+  qint64 ms = std::llround((days - whole) * 86400000.0);
+  if (ms >= 86400000) {
+    whole += 1;
+    ms -= 86400000;
+  }
+  date = kDayZero.addDays(qint64(whole));
+  time = QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
+QString DefaultDateFormat() { return QLocale::system().dateFormat(QLocale::ShortFormat); }
+
+void AppendNumber(std::string& out, int v, int width) {
+  char b[8];
+  int n = 0;
+  do {
+    b[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v && n < 8);
+  while (n < width) b[n++] = '0';
+  while (n) out += b[--n];
+}
+
+// The user's short date and long time, rendered quickly: the date text is made once per
+// day, and the time format is taken apart once and then filled in per row (a locale
+// formatting call per row would dominate the export of a long recording).
+class TDefaultTimeText {
+ public:
+  TDefaultTimeText() {
+    const QLocale loc = QLocale::system();
+    FAm = loc.amText().toStdString();
+    FPm = loc.pmText().toStdString();
+    const QString f = loc.timeFormat(QLocale::LongFormat);
+    const int n = int(f.size());
+    for (int i = 0; i < n;) {
+      const QChar c = f.at(i);
+      int run = 1;
+      while (i + run < n && f.at(i + run) == c) ++run;
+      if (c == QLatin1Char('\'')) {
+        int end = int(f.indexOf(QLatin1Char('\''), i + 1));
+        if (end < 0) end = n;
+        FTokens.push_back({'\'', 0, f.mid(i + 1, end - i - 1).toStdString()});
+        i = end + 1;
+        continue;
+      }
+      const char a = c.unicode() < 128 ? char(c.unicode()) : 0;
+      if (a == 'H' || a == 'h' || a == 'm' || a == 's' || a == 'z') {
+        FTokens.push_back({a, run, {}});
+      } else if (a == 'A' || a == 'a') {
+        FTwelve = true;
+        FTokens.push_back({'A', run, {}});
+        if (i + 1 < n && (f.at(i + 1) == QLatin1Char('P') || f.at(i + 1) == QLatin1Char('p'))) ++run;
+      } else if (a == 't') {
+        // The time zone: the recording does not keep one.
+      } else {
+        FTokens.push_back({'\'', 0, f.mid(i, run).toStdString()});
+      }
+      i += run;
+    }
+    // Trailing blanks left by the time zone.
+    while (!FTokens.empty() && FTokens.back().Kind == '\'' && Trim(FTokens.back().Text).empty()) FTokens.pop_back();
+  }
+
+  void Append(std::string& out, double days) {
+    double whole = std::floor(days);
+    qint64 ms = std::llround((days - whole) * 86400000.0);
+    if (ms >= 86400000) {
+      whole += 1;
+      ms -= 86400000;
+    }
+    if (whole != FDay || FDate.empty()) {
+      FDay = whole;
+      FDate = QLocale::system().toString(kDayZero.addDays(qint64(whole)), DefaultDateFormat()).toStdString();
+    }
+    out += FDate;
+    out += ' ';
+    const int msec = int(ms % 1000), sec = int(ms / 1000 % 60), min = int(ms / 60000 % 60), hour = int(ms / 3600000);
+    for (const Token& t : FTokens) {
+      switch (t.Kind) {
+        case 'H': AppendNumber(out, hour, t.Run >= 2 ? 2 : 1); break;
+        case 'h': {
+          int h = FTwelve ? (hour % 12 == 0 ? 12 : hour % 12) : hour;
+          AppendNumber(out, h, t.Run >= 2 ? 2 : 1);
+          break;
+        }
+        case 'm': AppendNumber(out, min, t.Run >= 2 ? 2 : 1); break;
+        case 's': AppendNumber(out, sec, t.Run >= 2 ? 2 : 1); break;
+        case 'z': AppendNumber(out, msec, t.Run >= 3 ? 3 : 1); break;
+        case 'A': out += hour < 12 ? FAm : FPm; break;
+        default: out += t.Text;
+      }
+    }
+  }
+
+ private:
+  struct Token {
+    char Kind;
+    int Run;
+    std::string Text;
+  };
+  std::vector<Token> FTokens;
+  std::string FAm, FPm, FDate;
+  double FDay = 0;
+  bool FTwelve = false;
+};
+
+}  // namespace
+
+QChar SystemListSeparator() {
+  return QLocale::system().decimalPoint() == QStringLiteral(",") ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+TExportDataOptions::TExportDataOptions() : CustomDelim(SystemListSeparator()) {}
+
+void TExportDataOptions::WriteToIni(TIniFile& ini) const {
+  const char* s = "ExportDataOptions";
+  ini.WriteString(s, "TimeFormat", EnumName(TimeFormat, kTimeFormatNames));
+  ini.WriteString(s, "ColDelimiter", EnumName(ColDelimiter, kDelimiterNames));
+  ini.WriteString(s, "Range", EnumName(Range, kRangeNames));
+  ini.WriteString(s, "CustomFormat", CustomFormat.toStdString());
+  ini.WriteString(s, "CustomDelim", QString(CustomDelim).toStdString());
+}
+
+void TExportDataOptions::ReadFromIni(const TIniFile& ini) {
+  const char* s = "ExportDataOptions";
+  ReadEnum(ini, "TimeFormat", TimeFormat, kTimeFormatNames);
+  ReadEnum(ini, "ColDelimiter", ColDelimiter, kDelimiterNames);
+  ReadEnum(ini, "Range", Range, kRangeNames);
+  CustomFormat = QString::fromStdString(ini.ReadString(s, "CustomFormat", CustomFormat.toStdString()));
+  const QString d = QString::fromStdString(ini.ReadString(s, "CustomDelim", ""));
+  if (!d.isEmpty()) CustomDelim = d.at(0);
+}
+
+QChar TExportDataOptions::Delimiter() const {
+  switch (ColDelimiter) {
+    case ecdSemicolon: return QLatin1Char(';');
+    case ecdComma: return QLatin1Char(',');
+    case ecdTab: return QLatin1Char('\t');
+    case ecdSpace: return QLatin1Char(' ');
+    case ecdCustom: return CustomDelim;
+  }
+  return QLatin1Char(';');
+}
+
+QString TExportDataOptions::DateTimeValue(double t) {
+  switch (TimeFormat) {
+    case etfDefault: {
+      std::string s;
+      TDefaultTimeText().Append(s, t);
+      return QString::fromStdString(s);
+    }
+    case etfSample: return QString::number(NumSamples++);
+    case etfSeconds: return QString::number(qint64(std::floor(std::fabs(t - FromDateTime) * 86400.0 + 1e-6)));
+    case etfCustom: return FormatDateTimePattern(CustomFormat, t);
+  }
+  return {};
+}
+
+QString FormatDateTimePattern(const QString& pattern, double days) {
+  QDate date;
+  QTime time;
+  SplitDays(days, date, time);
+  const QLocale loc = QLocale::system();
+  QString out;
+  const int n = int(pattern.size());
+  bool lastWasHour = false;
+  auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  for (int i = 0; i < n;) {
+    const QChar c = pattern.at(i);
+    const QChar lc = c.toLower();
+    int run = 1;
+    while (i + run < n && pattern.at(i + run).toLower() == lc) ++run;
+    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      int end = int(pattern.indexOf(c, i + 1));
+      if (end < 0) end = n;
+      out += pattern.mid(i + 1, end - i - 1);
+      i = end + 1;
+      continue;
+    }
+    if (pattern.mid(i, 5).compare(QStringLiteral("am/pm"), Qt::CaseInsensitive) == 0) {
+      out += time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+      i += 5;
+      continue;
+    }
+    bool twelve = pattern.indexOf(QStringLiteral("am/pm"), 0, Qt::CaseInsensitive) >= 0;
+    if (lc == QLatin1Char('y')) {
+      out += run <= 2 ? two(date.year() % 100) : QString::number(date.year());
+      lastWasHour = false;
+    } else if (lc == QLatin1Char('m')) {
+      if (lastWasHour && run <= 2) {
+        out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+      } else if (run >= 4) {
+        out += loc.monthName(date.month(), QLocale::LongFormat);
+      } else if (run == 3) {
+        out += loc.monthName(date.month(), QLocale::ShortFormat);
+      } else {
+        out += run == 1 ? QString::number(date.month()) : two(date.month());
+      }
+      lastWasHour = false;
+    } else if (lc == QLatin1Char('d')) {
+      if (run >= 4)
+        out += loc.dayName(date.dayOfWeek(), QLocale::LongFormat);
+      else if (run == 3)
+        out += loc.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+      else
+        out += run == 1 ? QString::number(date.day()) : two(date.day());
+      lastWasHour = false;
+    } else if (lc == QLatin1Char('h')) {
+      int h = time.hour();
+      if (twelve) h = h % 12 == 0 ? 12 : h % 12;
+      out += run == 1 ? QString::number(h) : two(h);
+      lastWasHour = true;
+    } else if (lc == QLatin1Char('n')) {
+      out += run == 1 ? QString::number(time.minute()) : two(time.minute());
+      lastWasHour = false;
+    } else if (lc == QLatin1Char('s')) {
+      out += run == 1 ? QString::number(time.second()) : two(time.second());
+      lastWasHour = false;
+    } else if (lc == QLatin1Char('z')) {
+      out += run >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0')) : QString::number(time.msec());
+      lastWasHour = false;
+    } else {
+      out += pattern.mid(i, run);
+    }
+    i += run;
+  }
+  return out;
+}
+
+bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions& options, const QString& fileName,
+                      QString* error) {
+  auto fail = [&](const QString& e) {
+    if (error) *error = e;
+    return false;
+  };
+  const TDataAcquisitionDevice* timeDevice = nullptr;
+  for (int i = list.Count() - 1; i >= 0 && !timeDevice; --i)
+    if (list.Items(i)->Count() > 0) timeDevice = list.Items(i);
+  if (!timeDevice || timeDevice->Samples().Count() == 0) return fail(QString::fromUtf8(_("No data to export found.")));
+  const TDeviceSamples& times = timeDevice->Samples();
+  const size_t first = times.LowerBound(options.FromDateTime);
+  const size_t last = times.LowerBound(options.ToDateTime);
+  if (last >= times.Count() || first >= last)
+    return fail(QString::fromUtf8(_("Specified time range does not contain any data.")));
+  options.InitSamples();
+
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+  const std::string delim = QString(options.Delimiter()).toStdString();
+  const QString dp = QLocale::system().decimalPoint();
+  const char decimalPoint = dp.size() == 1 && dp.at(0).unicode() < 128 ? char(dp.at(0).unicode()) : '.';
+
+  std::string buf;
+  buf.reserve(1 << 20);
+  auto flush = [&](bool force) {
+    if (!force && buf.size() < (1u << 20)) return true;
+    if (file.write(buf.data(), qint64(buf.size())) != qint64(buf.size())) return false;
+    buf.clear();
+    return true;
+  };
+  buf += "Time";
+  for (int d = 0; d < list.Count(); ++d) {
+    const TDataAcquisitionDevice* dev = list.Items(d);
+    for (int c = 0; c < dev->Count(); ++c) {
+      QString h = dev->Items(c)->Title();
+      const QString u = dev->Items(c)->GetUoM();
+      if (!u.isEmpty()) h += QStringLiteral(" [") + u + QLatin1Char(']');
+      buf += delim;
+      buf += h.toStdString();
+    }
+  }
+  buf += "\r\n";
+  TDefaultTimeText defaultTime;
+  for (size_t r = first; r <= last; ++r) {
+    if (options.TimeFormat == etfDefault)
+      defaultTime.Append(buf, times.Time(r));
+    else
+      buf += options.DateTimeValue(times.Time(r)).toStdString();
+    for (int d = 0; d < list.Count(); ++d) {
+      const TDataAcquisitionDevice* dev = list.Items(d);
+      const TDeviceSamples& s = dev->Samples();
+      // A device with fewer rows (a shorter sample file) leaves its cells empty.
+      const bool has = r < s.Count();
+      for (int c = 0; c < dev->Count(); ++c) {
+        buf += delim;
+        if (has) AppendFixedPrec7(buf, s.Value(c, r), dev->Items(c)->NumDecimals(), decimalPoint);
+      }
+    }
+    buf += "\r\n";
+    if (!flush(false)) return fail(file.errorString());
+  }
+  if (!flush(true) || !file.commit()) return fail(file.errorString());
+  return true;
+}
+
+}  // namespace kv

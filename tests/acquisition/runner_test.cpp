@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <numbers>
+
+#include "acquisition/data_acquisition_runner.h"
+#include "model/process_state.h"
+#include "tests/acquisition/acq_test_util.h"
+#include "tests/modbus/modbus_test_util.h"
+
+namespace kv {
+namespace {
+
+// Runs the UI thread's events until cond holds or ms pass.
+bool PumpUntil(const std::function<bool()>& cond, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+double NowDays() { return DateTimeToDays(QDateTime::currentDateTime()); }
+
+// One simulated controller whose registers 100..102 hold 11, 12, 13, recorded as three
+// parameters through one grouped read.
+class AcqRunner : public ::testing::Test {
+ protected:
+  void SetUp() override { SetCurrentDeviceVersion(1, 0); }
+
+  void Start(qint64 minSampling, const QStringList& faults = {}) {
+    QString err;
+    ASSERT_TRUE(Sim.StartTcp("100 11\n101 12\n102 13\n", faults, &err)) << err.toStdString();
+    Link = test::MakeTcpLink(Sim.TcpPort());
+    Link->SetReadTimeout(1000);  // the slow replies must not time out
+    Link->SetTimeout(1000);
+    for (int i = 0; i < 3; ++i) Items.push_back(test::AddParam(Params, QString("r%1").arg(i), uint16_t(100 + i)));
+    Handler = std::make_unique<TModbusItemHandler>(&Params, &Params, Link.get());
+    Props.resize(1);
+    Props[0].Handlers[mitParam] = Handler.get();
+    Conn.Link = Link.get();
+    Conn.SetDataAqDeviceAddress = [this](uint32_t a) { Selected.push_back(a); };
+    TDataAcquisitionDevice* d = List.Add(1, "A", 0);
+    for (TModbusItem* it : Items) d->AddItem(it);
+    List.FOnNewTime.Add([this](TDataAcquisitionDeviceList*, double t) {
+      Stamps.push_back(t);
+      Arrivals.push_back(NowDays());
+    });
+    ASSERT_TRUE(List.Start(false, QString(), 120));
+    Runner = std::make_unique<TDataAcquisitionRunner>(TValidUserLevelEvent(), TValidUserLevelEvent(), minSampling,
+                                                      &Props, &List, &Conn, &Event);
+    Runner->start();
+  }
+  void TearDown() override {
+    if (Runner) Runner->Stop();
+  }
+
+  test::TDevSim Sim;
+  std::unique_ptr<TModbusConnectionHandler> Link;
+  TModbusParameterList Params;
+  std::vector<TModbusItem*> Items;
+  std::unique_ptr<TModbusItemHandler> Handler;
+  std::vector<TAcqRunnerDevice> Props;
+  TAcqDeviceConnection Conn;
+  TDataAcquisitionDeviceList List;
+  TOwnerEvent Event;
+  std::unique_ptr<TDataAcquisitionRunner> Runner;
+  std::vector<uint32_t> Selected;
+  std::vector<double> Stamps, Arrivals;
+};
+
+TEST_F(AcqRunner, SamplesAtTheMinimumTimeStampedMidPoll) {
+  // Every reply takes 300 ms.
+  Start(1000, {"--fault", "0:delay:300"});
+  ASSERT_TRUE(PumpUntil([&] { return Stamps.size() >= 4; }, 8000));
+  Runner->Stop();
+  EXPECT_FALSE(Runner->ThreadError());
+  EXPECT_EQ(Selected, std::vector<uint32_t>{1});  // one device: selected once
+  for (size_t i = 1; i < Stamps.size(); ++i) {
+    const double apart = (Stamps[i] - Stamps[i - 1]) * 86400;
+    EXPECT_NEAR(apart, 1.0, 0.15) << i;
+  }
+  for (size_t i = 0; i < Stamps.size(); ++i) {
+    // The row reaches the UI right after the polling ends, about 150 ms after its stamp.
+    const double lag = (Arrivals[i] - Stamps[i]) * 86400;
+    EXPECT_GT(lag, 0.1) << i;
+    EXPECT_LT(lag, 0.35) << i;
+  }
+  const TDataAcquisitionDevice* d = List.Items(0);
+  EXPECT_FLOAT_EQ(d->Items(0)->Value(1), 11);
+  EXPECT_FLOAT_EQ(d->Items(2)->Value(1), 13);
+}
+
+TEST_F(AcqRunner, StopEndsALongWaitAtOnce) {
+  Start(60000);
+  ASSERT_TRUE(PumpUntil([&] { return Stamps.size() >= 1; }, 5000));
+  PumpUntil([] { return false; }, 200);
+  QElapsedTimer t;
+  t.start();
+  Runner->Stop();
+  EXPECT_LT(t.elapsed(), 500);
+  EXPECT_TRUE(Runner->isFinished());
+  EXPECT_EQ(Stamps.size(), 1u);
+}
+
+TEST_F(AcqRunner, LostDeviceEndsTheThreadWithAnError) {
+  Start(100);
+  ASSERT_TRUE(PumpUntil([&] { return Stamps.size() >= 2; }, 5000));
+  Sim.Stop();
+  ASSERT_TRUE(PumpUntil([&] { return Runner->isFinished(); }, 8000));
+  EXPECT_TRUE(Runner->ThreadError());
+  EXPECT_EQ(Runner->ErrorText(), "Error reading from device");
+}
+
+TEST(AcqSimulate, SineAndCosineCurvesOneSimulatedMinuteApart) {
+  TDataAcquisitionDeviceList list;
+  TDataAcquisitionDevice* d = list.Add(1, "A", 0);
+  for (int i = 0; i < 4; ++i) d->AddItem(nullptr);
+  list.Start(false, QString(), 120);
+  TOwnerEvent event;
+  TDataAcquisitionSimulate sim(TValidUserLevelEvent(), TValidUserLevelEvent(), 1000, nullptr, &list, nullptr,
+                               &event);
+  sim.start();
+  ASSERT_TRUE(PumpUntil([&] { return d->Samples().Count() >= 6; }, 5000));
+  sim.Stop();
+  EXPECT_FALSE(sim.ThreadError());
+  const TDeviceSamples& s = d->Samples();
+  for (size_t r = 0; r < s.Count(); ++r) {
+    if (r) EXPECT_NEAR((s.Time(r) - s.Time(r - 1)) * 1440, 1.0, 1e-6);
+    const double h = (s.Time(r) - std::floor(s.Time(r))) * 24;
+    const double sn = std::sin(2 * std::numbers::pi * h), cs = std::cos(2 * std::numbers::pi * h);
+    EXPECT_NEAR(s.Value(0, r), 1 * sn, 1e-4);
+    EXPECT_NEAR(s.Value(1, r), 2 * cs, 1e-4);
+    EXPECT_NEAR(s.Value(2, r), 3 * sn, 1e-4);
+    EXPECT_NEAR(s.Value(3, r), 4 * cs, 1e-4);
+  }
+  EXPECT_TRUE(d->Items(0)->FSimulating);
+}
+
+}  // namespace
+}  // namespace kv
