@@ -12,6 +12,8 @@ TExitStatus RunScan(const TCliArgs& args, TOutput& out);
 TExitStatus RunShow(const TCliArgs& args, TOutput& out);
 TExitStatus RunDiff(const TCliArgs& args, TOutput& out);
 TExitStatus RunDiagram(const TCliArgs& args, TOutput& out);
+TExitStatus RunRecord(const TCliArgs& args, TOutput& out);
+TExitStatus RunExportCsv(const TCliArgs& args, TOutput& out);
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands = {
@@ -79,6 +81,34 @@ const std::vector<TCommand>& Commands() {
        "JSON: file, device, pdf.",
        {{"device", "N", "the device of the file, counted from 0 (default 0)"}, {"out", "FILE.pdf", "the PDF to write"}},
        false, 1, 1, RunDiagram},
+      {"record", "LINK --params CODE,CODE,... --interval-ms N (--samples N | --seconds S) --out FILE.kvacq",
+       "record live values of a device into an acquisition file",
+       "Polls the parameters named every N ms (at least) with the acquisition core and records them\n"
+       "into an acquisition file (.kvacq with its sample file beside it), until N samples or S\n"
+       "seconds are done or Ctrl+C stops it cleanly. With --auto-store FOLDER --project NAME\n"
+       "instead of --out the files are named as the desktop program names automatic recordings.\n"
+       "JSON: file, samples, interrupted.",
+       {{"params", "CODE,CODE,...", "the parameters to record"},
+        {"interval-ms", "N", "minimum time between samples (default 1000)"},
+        {"samples", "N", "stop after N samples"},
+        {"seconds", "S", "stop after S seconds"},
+        {"out", "FILE.kvacq", "the acquisition file to write"},
+        {"auto-store", "FOLDER", "name the files automatically in FOLDER"},
+        {"project", "NAME", "project name of automatically named files"}},
+       true, 0, 0, RunRecord},
+      {"export-csv", "FILE.kvacq --out FILE.csv [--delimiter D] [--time T] [--from TIME --to TIME]",
+       "export a recording as delimited text",
+       "Writes the curves of a recording as delimited text: a header line, then one line per sample.\n"
+       "--delimiter semicolon|comma|tab|space|CHAR (default semicolon); --time default|sample|seconds|\n"
+       "custom:FORMAT (FORMAT as \"yyyy/mm/dd hh:nn:ss\"); --from and --to \"yyyy-mm-dd hh:nn:ss\" limit\n"
+       "the rows. Numbers use the user's decimal separator.\n"
+       "JSON: file, csv.",
+       {{"out", "FILE.csv", "the text file to write"},
+        {"delimiter", "D", "column delimiter"},
+        {"time", "T", "form of the time column"},
+        {"from", "TIME", "first time exported"},
+        {"to", "TIME", "last time exported"}},
+       false, 1, 1, RunExportCsv},
   };
   return commands;
 }

@@ -249,6 +249,22 @@ TEST_F(CliTest, DiagramOfAReadConfiguration) {
   EXPECT_TRUE(f.read(5).startsWith("%PDF"));
 }
 
+TEST_F(CliTest, RecordAndExportGiveOneRowPerSample) {
+  StartTcp("2.05");
+  const QString acq = FDir.File("cold room.kvacq"), csv = FDir.File("cold room.csv");
+  const TRun rec = Cli(QStringList{"--json", "record", "--params", "S02,S03,S16", "--interval-ms", "100", "--samples",
+                                   "7", "--out", acq} +
+                       FLink);
+  ASSERT_EQ(rec.Status, 0) << rec.Err.toStdString();
+  EXPECT_EQ(rec.Json()["samples"], 7);
+  ASSERT_EQ(Cli({"export-csv", acq, "--out", csv, "--delimiter", "comma", "--time", "sample"}).Status, 0);
+  const QStringList lines = test::ReadLines(csv);
+  ASSERT_EQ(lines.size(), 1 + 7);
+  EXPECT_TRUE(lines[0].startsWith("Time,")) << lines[0].toStdString();
+  EXPECT_EQ(lines[0].count(','), 3);
+  EXPECT_EQ(Cli({"export-csv", FDir.Write("x.kvacq", "rubbish"), "--out", csv}).Status, 3);
+}
+
 // Over RTU on a pseudo-terminal pair: the scan finds exactly the devices there, and a
 // write of one of them reads back.
 TEST_F(CliTest, RtuScanReadAndWrite) {
