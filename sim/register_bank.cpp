@@ -90,8 +90,11 @@ bool TRegisterBank::Set(uint16_t addr, uint16_t value) {
 std::vector<uint8_t> TRegisterBank::Process(const uint8_t* pdu, size_t length) {
   if (!FLogic) return ProcessLocked(pdu, length);
   std::lock_guard g(FLogic->FMutex);
+  FLogic->BeforeRequest();
   if (!FLogic->Answering()) return {};
-  return ProcessLocked(pdu, length);
+  std::vector<uint8_t> reply = ProcessLocked(pdu, length);
+  if (!reply.empty()) FLogic->AfterAnswer();
+  return reply;
 }
 
 uint8_t TRegisterBank::WriteChecked(uint16_t first, const std::vector<uint16_t>& values) {

@@ -15,6 +15,8 @@ namespace kv::sim {
 class IRegisterLogic {
  public:
   virtual ~IRegisterLogic() = default;
+  // Called first for every request that reaches the device, answered or not.
+  virtual void BeforeRequest() {}
   // False while the device does not answer at all (it restarts).
   virtual bool Answering() const { return true; }
   // Brings time-driven registers up to date before they are read.
@@ -23,6 +25,9 @@ class IRegisterLogic {
   virtual uint8_t CheckWrite(uint16_t /*first*/, const std::vector<uint16_t>& /*values*/) { return 0; }
   // Reacts to values that were just stored.
   virtual void AfterWrite(uint16_t /*first*/, const std::vector<uint16_t>& /*values*/) {}
+  // Called once the reply of a request is built, so that what the device does next (a
+  // restart) cannot swallow that reply.
+  virtual void AfterAnswer() {}
 
   std::recursive_mutex FMutex;
 };

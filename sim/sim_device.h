@@ -23,6 +23,10 @@ struct TSimIdentity {
   int CodeNum3 = 1234;     // its numeric suffix
   int HardwareRaw = 120;   // hardware version in hundredths (1.20)
   uint32_t Serial = 65538;
+  // QVA: the production date in its serial number block, as an ISO week date.
+  int ProductionYear = 2024;
+  int ProductionWeek = 12;
+  int ProductionDay = 3;  // 1 = Monday
 };
 
 // Passwords the simulated controllers use. They come from the environment or a file

@@ -100,13 +100,14 @@ bool TQVASoftwareTransfer::Transfer() {
       if (OnError) OnError(Tr("Error transferring device software"));
       return false;
     }
+    // A device that already runs this image says so even for the last block.
+    if (next == kAlreadyRunning) {
+      if (OnInformation) OnInformation(Tr("Existing device software is equal to new device software"));
+      return false;
+    }
     if (last) return true;
     if (next == 0) {
       if (OnError) OnError(Tr("Error transferring device software"));
-      return false;
-    }
-    if (next == kAlreadyRunning) {
-      if (OnInformation) OnInformation(Tr("Existing device software is equal to new device software"));
       return false;
     }
     if (next > total) {

@@ -128,6 +128,12 @@ const std::vector<TOptionRow>& Rows() {
          o.Identity.HardwareRaw = major * 100 + minor;
          return true;
        }},
+      {"--production", "YYYY-Www-D",
+       "QVA: production date in the serial number block, as an ISO week date (default 2024-W12-3)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         if (!ParseWeekDate(v, o.Identity)) return e = "--production takes YYYY-Www-D, e.g. 2024-W12-3", false;
+         return true;
+       }},
       {"--password-file", "FILE",
        "passwords, one per line: \"service=N\" (QVA service access, 32-bit), \"commissioning=N\" (RDC210 "
        "level 3, G09); also taken from the environment variables KELVANTO_DEVSIM_SERVICE_PASSWORD and "
@@ -135,7 +141,9 @@ const std::vector<TOptionRow>& Rows() {
        [](const std::string& v, TOptions& o, std::string&) { o.PasswordFile = v; return true; }},
       {"--state", "FILE", "keep the controllers' settings (not their passwords) in FILE across runs",
        [](const std::string& v, TOptions& o, std::string&) { o.StateFile = v; return true; }},
-      {"--image", "FILE", "QVA: the software image the controllers run (an update with it answers 65535)",
+      {"--image", "FILE",
+       "QVA: the software image the controllers run (an update with it answers 65535); software "
+       "taken by an update is written back to FILE",
        [](const std::string& v, TOptions& o, std::string&) { o.ImageFile = v; return true; }},
       {"--seed", "N", "seed of the simulated measurement noise, for repeatable runs (default 1)",
        [](const std::string& v, TOptions& o, std::string& e) {
@@ -144,6 +152,20 @@ const std::vector<TOptionRow>& Rows() {
        }},
       {"--freeze", nullptr, "the simulated process stands still: registers change only through requests",
        [](const std::string&, TOptions& o, std::string&) { return o.Freeze = true; }},
+      {"--qva-fault", "askblock=B:N",
+       "QVA, for tests of the software transfer: answer block B once with next block N instead of B+1 "
+       "(repeatable)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         const std::string prefix = "askblock=";
+         const auto colon = v.find(':');
+         int b = 0, n = 0;
+         if (v.rfind(prefix, 0) != 0 || colon == std::string::npos ||
+             !ToInt(v.substr(prefix.size(), colon - prefix.size()), b) || !ToInt(v.substr(colon + 1), n) || b < 1 ||
+             b > 65534 || n < 0 || n > 65535)
+           return e = "--qva-fault takes askblock=B:N", false;
+         o.AskBlock.emplace_back(b, n);
+         return true;
+       }},
       {"--reboot-ms", "MS", "QVA: how long a restart keeps the controller silent (default 3000)",
        [](const std::string& v, TOptions& o, std::string& e) {
          if (!ToInt(v, o.RebootMs) || o.RebootMs < 0 || o.RebootMs > 600000) return e = "bad --reboot-ms", false;
@@ -197,6 +219,21 @@ bool ParseVersion(const std::string& text, int& major, int& minor) {
   if (b.empty() || b.size() > 2 || !ToInt(a, major) || !ToInt(b, minor) || major < 0 || minor < 0) return false;
   if (b.size() == 1) minor *= 10;
   return major <= 65535;
+}
+
+bool ParseWeekDate(const std::string& text, sim::TSimIdentity& identity) {
+  // YYYY-Www-D
+  if (text.size() < 10 || text[4] != '-' || (text[5] != 'W' && text[5] != 'w')) return false;
+  const auto dash = text.find('-', 6);
+  if (dash == std::string::npos) return false;
+  int year = 0, week = 0, day = 0;
+  if (!ToInt(text.substr(0, 4), year) || !ToInt(text.substr(6, dash - 6), week) || !ToInt(text.substr(dash + 1), day))
+    return false;
+  if (year < 2000 || year > 2099 || week < 1 || week > 53 || day < 1 || day > 7) return false;
+  identity.ProductionYear = year;
+  identity.ProductionWeek = week;
+  identity.ProductionDay = day;
+  return true;
 }
 
 bool ParseCodeNumber(const std::string& text, sim::TSimIdentity& identity) {

@@ -41,6 +41,8 @@ struct TOptions {
   uint32_t Seed = 1;
   bool Freeze = false;
   int RebootMs = 3000;
+  // QVA test hooks: block -> the next block it is answered with once.
+  std::vector<std::pair<int, int>> AskBlock;
   std::vector<int> Ids;
   std::vector<sim::TFault> Faults;
   std::string LogFile;
@@ -55,6 +57,8 @@ bool ParseOptions(const std::vector<std::string>& args, TOptions& options, std::
 bool LoadSecrets(TOptions& options, const char* serviceEnv, const char* commissioningEnv, std::string& error);
 // "2.05" is 2, 5; "2.10" is 2, 10; "13.8" is 13, 80 as in the catalogue's notation.
 bool ParseVersion(const std::string& text, int& major, int& minor);
+// "2024-W12-3": ISO week date (year, week 1-53, day 1-7).
+bool ParseWeekDate(const std::string& text, sim::TSimIdentity& identity);
 // "080G1234": digits, one letter, digits.
 bool ParseCodeNumber(const std::string& text, sim::TSimIdentity& identity);
 inline constexpr const char* kServicePasswordEnv = "KELVANTO_DEVSIM_SERVICE_PASSWORD";

@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
         auto q = std::make_unique<sim::TQvaDevice>(options.Identity, options.Secrets, seed);
         q->SetRunningImage(image);
         q->SetRebootMs(options.RebootMs);
+        q->SetImageFile(options.ImageFile);
+        for (const auto& [block, next] : options.AskBlock) q->AddAskBlock(block, next);
         device = std::move(q);
 #endif
       } else {

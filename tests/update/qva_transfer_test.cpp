@@ -46,6 +46,8 @@ TEST(QVATransfer, EndingsAgainstADevice) {
       {2, 224, true, 1, "", false},          // one block is also the last
       {65535, 226, false, 1, "Existing device software is equal to new device software", true},
       {0, 226, false, 1, "Error transferring device software", true},
+      // Even a one-block image is not reported as updated when the device already runs it.
+      {65535, 224, false, 1, "Existing device software is equal to new device software", true},
   };
   for (const auto& c : cases) {
     test::TDevSim sim;
