@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace kv::cli {
+
+// Exit statuses of the program.
+enum TExitStatus {
+  esOK = 0,
+  esDevice = 1,  // communication or device error
+  esUsage = 2,
+  esFile = 3,
+  esDiffer = 4,  // diff: the settings differ
+};
+
+// An error that ends the command with an exit status and a one-line message.
+class ECliError : public std::runtime_error {
+ public:
+  ECliError(TExitStatus status, const QString& message)
+      : std::runtime_error(message.toStdString()), FStatus(status), FMessage(message) {}
+  TExitStatus Status() const { return FStatus; }
+  const QString& Message() const { return FMessage; }
+
+ private:
+  TExitStatus FStatus;
+  QString FMessage;
+};
+
+struct TOptionSpec {
+  QString Name;      // without the leading "--"
+  QString Arg;       // empty: a flag
+  QString Help;
+  bool Repeat = false;
+};
+
+// The parsed command line of one command.
+class TCliArgs {
+ public:
+  QString Command;
+  QStringList Positional;
+  bool Json = false;
+  bool Help = false;
+
+  bool Has(const QString& name) const { return FValues.contains(name); }
+  QString Value(const QString& name, const QString& def = QString()) const;
+  QStringList Values(const QString& name) const { return FValues.value(name); }
+  // An integer option within [lo, hi]; a usage error otherwise.
+  int IntValue(const QString& name, int def, int lo, int hi) const;
+
+  // Splits the arguments after the program name. The global flags (--json, --help) may
+  // stand anywhere; the first other word is the command, whose options are checked
+  // against its specs ("--name value" and "--name=value"). specsOf answers nullptr for
+  // an unknown command.
+  static TCliArgs Parse(const QStringList& args,
+                        const std::function<const std::vector<TOptionSpec>*(const QString&)>& specsOf);
+
+  QMap<QString, QStringList> FValues;
+};
+
+}  // namespace kv::cli

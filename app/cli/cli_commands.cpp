@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/cli/cli_commands.h"
+
+#include "app/cli/cli_session.h"
+
+namespace kv::cli {
+
+TExitStatus RunIdentify(const TCliArgs& args, TOutput& out);
+TExitStatus RunRead(const TCliArgs& args, TOutput& out);
+TExitStatus RunWrite(const TCliArgs& args, TOutput& out);
+TExitStatus RunScan(const TCliArgs& args, TOutput& out);
+TExitStatus RunShow(const TCliArgs& args, TOutput& out);
+TExitStatus RunDiff(const TCliArgs& args, TOutput& out);
+TExitStatus RunDiagram(const TCliArgs& args, TOutput& out);
+TExitStatus RunRecord(const TCliArgs& args, TOutput& out);
+TExitStatus RunExportCsv(const TCliArgs& args, TOutput& out);
+
+const std::vector<TCommand>& Commands() {
+  static const std::vector<TCommand> commands = {
+      {"identify", "LINK", "probe the device type and print the information block",
+       "Probes the device-type register and reads the information block, as the connection page does.\n"
+       "Text: the information lines (\"Software version\", \"Hardware version\", \"Serial number\",\n"
+       "\"Code number\", \"Device type\"; \"Production date\" for a QVA).\n"
+       "JSON: address, device_type_id, family (rdc210|rdc260|qva), device_type, software_version,\n"
+       "hardware_version, serial_number, code_number, production_date (QVA only).",
+       {},
+       true, 0, 0, RunIdentify},
+      {"read", "LINK --out FILE.kvset [--family rdc210|rdc260|qva] [--password-env VAR]",
+       "read all settings of a device into a configuration file",
+       "Detects the family (or checks the one given), refuses software newer than supported, reads\n"
+       "every parameter and the I/O configuration and saves a configuration file of one device.\n"
+       "An I/O assignment that does not fit the functions in use is reset to the default, with\n"
+       "the program's message on standard error.\n"
+       "QVA: service access with the service password from the environment variable VAR.\n"
+       "JSON: the keys of identify, plus file, parameters (number of rows read), io_messages.",
+       {{"out", "FILE.kvset", "the configuration file to write"},
+        {"family", "rdc210|rdc260|qva", "the family the device must be"},
+        {"password-env", "VAR", "environment variable that holds the QVA service password"}},
+       true, 0, 0, RunRead},
+      {"write", "LINK FILE.kvset [--device N] [--password-env VAR] [--turn-off-main-switch]",
+       "write one device of a configuration file to a device",
+       "Writes the settings as \"Write settings\" does: the rows the family's pages show that are\n"
+       "visible, valid for the device's software, writable and not excluded from a global write,\n"
+       "the family's priority rows first; never the connection settings or commands.\n"
+       "RDC210/RDC260: refused while the main switch is on unless --turn-off-main-switch (it is not\n"
+       "turned on again); the commissioning password (environment variable VAR, 1 to 999) must\n"
+       "match the controller's; from software 1.60 on the application menu is set to user; then\n"
+       "the I/O configuration is written. A wrong password writes nothing.\n"
+       "QVA: service access with the service password from VAR; ends with \"Previously configured\" := 1.\n"
+       "JSON: the keys of identify, plus file and device.",
+       {{"device", "N", "the device of the file, counted from 0 (default 0)"},
+        {"password-env", "VAR", "environment variable that holds the password"},
+        {"turn-off-main-switch", "", "turn the controller's main switch off before writing"}},
+       true, 1, 1, RunWrite},
+      {"scan", "LINK --from A --to B", "list the supported devices in a range of addresses",
+       "Probes every address from A to B (serial device IDs, or IPv4 addresses with --tcp, whose port\n"
+       "is used; its host may be left out: --tcp :502) and lists the supported devices found.\n"
+       "JSON: devices: [{address, device_type_id, family, device_type}].",
+       {{"from", "A", "first address"}, {"to", "B", "last address"}},
+       true, 0, 0, RunScan},
+      {"show", "FILE.kvset [--device N] [--param CODE]...", "print the settings of a configuration file",
+       "Prints every parameter (or the ones named) with code, name, value with unit and visibility,\n"
+       "then the I/O assignment by channel.\n"
+       "JSON: file, device, family, parameters: [{code, name, value, unit, visible}],\n"
+       "io: [{channel, code, function, signal_type (analog inputs)}].",
+       {{"device", "N", "the device of the file, counted from 0 (default 0)"},
+        {"param", "CODE[,CODE...]", "only these parameters (repeatable)", true}},
+       false, 1, 1, RunShow},
+      {"diff", "FILE.kvset[:N] FILE.kvset[:N]...", "compare the settings of devices in configuration files",
+       "Compares device N (from 0, default 0) of each file as the comparison of settings does: the\n"
+       "parameters shown by at least one device that are written by a global write, are no status\n"
+       "rows or commands, not read-only and not unique to a device; texts compared without regard\n"
+       "to case. Differing rows are marked with \"*\". Exit status 0 when equal, 4 when they differ.\n"
+       "JSON: family, columns, parameters: [{code, name, values, differs}], io: [{channel, values,\n"
+       "differs}], differences (number of differing rows).",
+       {},
+       false, 2, -1, RunDiff},
+      {"diagram", "FILE.kvset [--device N] --out FILE.pdf", "draw the wiring diagram of an RDC210/RDC260",
+       "Writes the diagram request for the device's I/O assignment and runs lintrace (beside this\n"
+       "program). Fails when the PDF was not created.\n"
+       "JSON: file, device, pdf.",
+       {{"device", "N", "the device of the file, counted from 0 (default 0)"}, {"out", "FILE.pdf", "the PDF to write"}},
+       false, 1, 1, RunDiagram},
+      {"record", "LINK --params CODE,CODE,... --interval-ms N (--samples N | --seconds S) --out FILE.kvacq",
+       "record live values of a device into an acquisition file",
+       "Polls the parameters named every N ms (at least) with the acquisition core and records them\n"
+       "into an acquisition file (.kvacq with its sample file beside it), until N samples or S\n"
+       "seconds are done or Ctrl+C stops it cleanly. With --auto-store FOLDER --project NAME\n"
+       "instead of --out the files are named as the desktop program names automatic recordings.\n"
+       "JSON: file, samples, interrupted.",
+       {{"params", "CODE,CODE,...", "the parameters to record"},
+        {"interval-ms", "N", "minimum time between samples (default 1000)"},
+        {"samples", "N", "stop after N samples"},
+        {"seconds", "S", "stop after S seconds"},
+        {"out", "FILE.kvacq", "the acquisition file to write"},
+        {"auto-store", "FOLDER", "name the files automatically in FOLDER"},
+        {"project", "NAME", "project name of automatically named files"}},
+       true, 0, 0, RunRecord},
+      {"export-csv", "FILE.kvacq --out FILE.csv [--delimiter D] [--time T] [--from TIME --to TIME]",
+       "export a recording as delimited text",
+       "Writes the curves of a recording as delimited text: a header line, then one line per sample.\n"
+       "--delimiter semicolon|comma|tab|space|CHAR (default semicolon); --time default|sample|seconds|\n"
+       "custom:FORMAT (FORMAT as \"yyyy/mm/dd hh:nn:ss\"); --from and --to \"yyyy-mm-dd hh:nn:ss\" limit\n"
+       "the rows. Numbers use the user's decimal separator.\n"
+       "JSON: file, csv.",
+       {{"out", "FILE.csv", "the text file to write"},
+        {"delimiter", "D", "column delimiter"},
+        {"time", "T", "form of the time column"},
+        {"from", "TIME", "first time exported"},
+        {"to", "TIME", "last time exported"}},
+       false, 1, 1, RunExportCsv},
+  };
+  return commands;
+}
+
+const TCommand* FindCommand(const QString& name) {
+  for (const TCommand& c : Commands())
+    if (c.Name == name) return &c;
+  return nullptr;
+}
+
+namespace {
+QString OptionLines(const std::vector<TOptionSpec>& specs) {
+  QString t;
+  for (const TOptionSpec& o : specs) {
+    QString head = QStringLiteral("  --") + o.Name + (o.Arg.isEmpty() ? QString() : QLatin1Char(' ') + o.Arg);
+    if (head.size() < 32) head = head.leftJustified(32);
+    t += head + QLatin1Char(' ') + o.Help + QLatin1Char('\n');
+  }
+  return t;
+}
+}  // namespace
+
+QString ProgramHelp() {
+  QString t = QStringLiteral(
+      "Usage: kelvanto-cli [--json] COMMAND [options]\n"
+      "Headless commissioning of RDC210/RDC260 and QVA controllers over Modbus RTU and Modbus TCP.\n\n"
+      "Commands:\n");
+  for (const TCommand& c : Commands()) t += QStringLiteral("  %1 %2\n").arg(c.Name.leftJustified(10), c.Summary);
+  t += QStringLiteral(
+      "\nLINK (commands that talk to a device):\n");
+  t += OptionLines(LinkOptionSpecs());
+  t += QStringLiteral(
+      "\nGlobal options:\n"
+      "  --json                           print one JSON document on standard output (keys per command:\n"
+      "                                   kelvanto-cli COMMAND --help); on failure {\"error\", \"exit_status\"}\n"
+      "  --help                           this text, or the help of a command\n\n"
+      "Passwords are read only from the environment variable named by --password-env.\n"
+      "Progress goes to standard error.\n"
+      "Exit status: 0 success, 1 communication or device error, 2 usage error, 3 file error,\n"
+      "4 settings differ (diff).\n");
+  return t;
+}
+
+QString CommandHelp(const TCommand& c) {
+  QString t = QStringLiteral("Usage: kelvanto-cli [--json] %1 %2\n\n%3\n").arg(c.Name, c.Synopsis, c.Help);
+  if (!c.Options.empty()) t += QStringLiteral("\nOptions:\n") + OptionLines(c.Options);
+  if (c.Link) t += QStringLiteral("\nLINK:\n") + OptionLines(LinkOptionSpecs());
+  return t;
+}
+
+}  // namespace kv::cli

@@ -1,0 +1,315 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kelvanto-cli end to end: the program against the simulated controllers over loopback
+// TCP and over a pseudo-terminal pair, with real files.
+#include <gtest/gtest.h>
+#include <modbus.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "base/ini_file.h"
+#include "devices/rdc210/rdc210_catalogue.h"
+#include "devices/qva/qva_labels.h"
+#include "devices/qva/qva_pages.h"
+#include "devices/rdc210/rdc210_pages.h"
+#include "tests/support/test_support.h"
+
+namespace kv {
+namespace {
+
+using json = nlohmann::json;
+
+struct TRun {
+  int Status = -1;
+  QString Out, Err;
+  json Json() const { return json::parse(Out.toStdString()); }
+};
+
+TRun Cli(const QStringList& args, int timeoutMs = 60000) {
+  QProcess p;
+  p.start(test::BinDir() + QStringLiteral("/kelvanto-cli"), args);
+  TRun r;
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    r.Err = QStringLiteral("timed out");
+    return r;
+  }
+  r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.Out = QString::fromUtf8(p.readAllStandardOutput());
+  r.Err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+int Register(int label) { return rdc210::ParameterRows()[size_t(label)].Register; }
+
+// The write requests of the log, as "fc start count" without the device id.
+QStringList Writes(const test::TDevSim& sim) {
+  QStringList out;
+  for (const QString& r : sim.Requests())
+    if (r.contains(QLatin1String("fc=6")) || r.contains(QLatin1String("fc=16"))) out << r.section(QLatin1Char(' '), 1);
+  return out;
+}
+
+int WriteStart(const QString& w) {
+  static const QRegularExpression re(QStringLiteral("start=(\\d+)"));
+  return re.match(w).captured(1).toInt();
+}
+
+// Sets a row's value in a configuration file (device 0) as the register word.
+void SetInFile(const QString& file, const char* code, int word) {
+  TIniFile ini;
+  ini.SetText(test::ReadLines(file).join('\n').toStdString());
+  ini.WriteInteger("Properties_0_Parameters", code, word);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QByteArray::fromStdString(ini.GetText()));
+}
+
+std::set<std::string> DifferingCodes(const json& doc) {
+  std::set<std::string> out;
+  for (const auto& r : doc["parameters"])
+    if (r["differs"].get<bool>()) out.insert(r["code"].get<std::string>());
+  return out;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("KELVANTO_DEVSIM_COMMISSIONING_PASSWORD", "123");
+    qputenv("KV_TEST_GOOD_PASSWORD", "123");
+    qputenv("KV_TEST_BAD_PASSWORD", "124");
+  }
+  // A simulated RDC210 of the given software on a free loopback port, logging requests.
+  void StartTcp(const char* version) {
+    QString err;
+    ASSERT_TRUE(FSim.Start({"--tcp", "127.0.0.1:0", "--family", "rdc210", "--version", version, "--freeze", "--log",
+                            FSim.LogFile()},
+                           1, &err))
+        << err.toStdString();
+    FLink = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim.TcpPort())};
+  }
+  // The simulated controller's main switch, set behind the program's back.
+  void SetMainSwitch(bool on) {
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", FSim.TcpPort());
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(modbus_connect(ctx), 0);
+    modbus_set_slave(ctx, 255);
+    EXPECT_EQ(modbus_write_register(ctx, Register(rdc210::M01), on ? 1 : 0), 1);
+    modbus_close(ctx);
+    modbus_free(ctx);
+  }
+
+  test::TTempDir FDir;
+  test::TDevSim FSim;
+  QStringList FLink;
+};
+
+TEST_F(CliTest, BadInputGivesItsExitStatusAndOneLine) {
+  const QString notConfig = FDir.Write("notes.kvset", "shopping list\nmilk\n");
+  const QString config = FDir.Write("empty.kvset", "[General]\nPanelCount=1\nDeviceType_str=dtRDC210\n");
+  struct {
+    QStringList Args;
+    int Status;
+  } cases[] = {
+      {{"show", notConfig}, 3},
+      {{"diff", notConfig, config}, 3},
+      {{"show", FDir.File("missing.kvset")}, 3},
+      {{"diagram", notConfig, "--out", FDir.File("x.pdf")}, 3},
+      {{"frobnicate"}, 2},
+      {{"show"}, 2},
+      {{"show", config, "--device", "3"}, 2},
+      {{"show", config, "--param", "XYZ"}, 2},
+      {{"write", config, "--tcp", "127.0.0.1:1"}, 2},  // no --password-env
+      {{"identify"}, 2},                               // no link
+      {{"identify", "--serial", "/dev/null", "--parity", "mark"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const TRun r = Cli(c.Args);
+    EXPECT_EQ(r.Status, c.Status) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.trimmed().count('\n'), 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.startsWith("kelvanto-cli: ")) << r.Err.toStdString();
+  }
+  // The file concerned is named, and --json reports the failure as a document.
+  const TRun r = Cli({"--json", "show", notConfig});
+  EXPECT_TRUE(r.Err.contains(notConfig));
+  EXPECT_EQ(r.Json()["exit_status"], 3);
+  EXPECT_NE(r.Json()["error"].get<std::string>().find("notes.kvset"), std::string::npos);
+  EXPECT_EQ(Cli({"--help"}).Status, 0);
+  EXPECT_TRUE(Cli({"write", "--help"}).Out.contains("--turn-off-main-switch"));
+}
+
+TEST_F(CliTest, WriteThenReadGivesBackTheWrittenValues) {
+  StartTcp("1.50");
+  const TRun id = Cli(QStringList{"--json", "identify"} + FLink);
+  ASSERT_EQ(id.Status, 0) << id.Err.toStdString();
+  EXPECT_EQ(id.Json()["family"], "rdc210");
+  EXPECT_EQ(id.Json()["software_version"], "1.50");
+
+  const QString before = FDir.File("before.kvset"), edited = FDir.File("edited.kvset"), after = FDir.File("after.kvset");
+  ASSERT_EQ(Cli(QStringList{"read", "--out", before} + FLink).Status, 0);
+  QFile::copy(before, edited);
+  SetInFile(edited, "T03", 35);  // 3.5 °C
+  SetInFile(edited, "D53", 45);
+  SetInFile(edited, "G11", 77);  // connection settings never go with a global write
+  FSim.ClearLog();
+  const TRun w = Cli(QStringList{"write", edited, "--password-env", "KV_TEST_GOOD_PASSWORD"} + FLink);
+  ASSERT_EQ(w.Status, 0) << w.Err.toStdString();
+
+  // Priority rows go first, each alone; nothing touches the connection settings, the
+  // passwords or the commands.
+  const QStringList writes = Writes(FSim);
+  ASSERT_FALSE(writes.isEmpty());
+  std::set<int> priorityRegs;
+  for (int l : rdc210::kPriorityRows) priorityRegs.insert(Register(l));
+  int leading = 0;
+  while (leading < writes.size() && priorityRegs.count(WriteStart(writes[leading]))) {
+    EXPECT_TRUE(writes[leading].startsWith("fc=6")) << writes[leading].toStdString();
+    ++leading;
+  }
+  EXPECT_GE(leading, 2);  // R01 and D1A exist on every controller
+  for (int i = leading; i < writes.size(); ++i) EXPECT_FALSE(priorityRegs.count(WriteStart(writes[i])));
+  std::set<int> forbidden;
+  for (int l : {rdc210::G09, rdc210::G11, rdc210::G12, rdc210::G13, rdc210::G14, rdc210::D10, rdc210::M01})
+    forbidden.insert(Register(l));
+  for (const QString& wr : writes) {
+    const int start = WriteStart(wr), count = wr.section("count=", 1).toInt();
+    for (int a = start; a < start + count; ++a) EXPECT_FALSE(forbidden.count(a)) << wr.toStdString();
+  }
+
+  ASSERT_EQ(Cli(QStringList{"read", "--out", after} + FLink).Status, 0);
+  const TRun same = Cli({"--json", "diff", edited, after});
+  EXPECT_EQ(same.Status, 0) << same.Out.toStdString();
+  const TRun changed = Cli({"--json", "diff", before, after});
+  EXPECT_EQ(changed.Status, 4);
+  EXPECT_EQ(DifferingCodes(changed.Json()), (std::set<std::string>{"T03", "D53"}));
+  // Differing rows are marked in the text form too.
+  const TRun text = Cli({"diff", before + ":0", after});
+  EXPECT_TRUE(text.Out.contains(QRegularExpression("^\\* T03\\t", QRegularExpression::MultilineOption)));
+  EXPECT_TRUE(text.Out.contains(QRegularExpression("^  T04\\t", QRegularExpression::MultilineOption)));
+
+  const TRun show = Cli({"--json", "show", after, "--param", "T03"});
+  ASSERT_EQ(show.Status, 0);
+  EXPECT_EQ(show.Json()["parameters"][0]["value"], "3.5 °C");
+}
+
+TEST_F(CliTest, WrongPasswordAndMainSwitchOnWriteNothing) {
+  StartTcp("1.50");
+  const QString file = FDir.File("a.kvset");
+  ASSERT_EQ(Cli(QStringList{"read", "--out", file} + FLink).Status, 0);
+
+  FSim.ClearLog();
+  const TRun bad = Cli(QStringList{"write", file, "--password-env", "KV_TEST_BAD_PASSWORD"} + FLink);
+  EXPECT_EQ(bad.Status, 1);
+  EXPECT_TRUE(bad.Err.contains("Invalid commissioning password")) << bad.Err.toStdString();
+  EXPECT_TRUE(Writes(FSim).isEmpty()) << Writes(FSim).join('\n').toStdString();
+  EXPECT_FALSE(bad.Err.contains("124"));  // the password is never shown
+
+  SetMainSwitch(true);
+  FSim.ClearLog();
+  const TRun on = Cli(QStringList{"write", file, "--password-env", "KV_TEST_GOOD_PASSWORD"} + FLink);
+  EXPECT_EQ(on.Status, 1);
+  EXPECT_TRUE(on.Err.contains("Main switch on the RDC 210 device is On")) << on.Err.toStdString();
+  EXPECT_TRUE(Writes(FSim).isEmpty());
+
+  FSim.ClearLog();
+  const TRun off = Cli(QStringList{"write", file, "--password-env", "KV_TEST_GOOD_PASSWORD", "--turn-off-main-switch"} + FLink);
+  EXPECT_EQ(off.Status, 0) << off.Err.toStdString();
+  const QStringList writes = Writes(FSim);
+  ASSERT_FALSE(writes.isEmpty());
+  EXPECT_EQ(writes.front(), QStringLiteral("fc=6 start=%1 count=1").arg(Register(rdc210::M01)));
+}
+
+// From 1.60 on the application menu is set to "user" before anything else is written.
+TEST_F(CliTest, ApplicationMenuIsSetFirstFrom160) {
+  StartTcp("2.05");
+  const QString file = FDir.File("a.kvset");
+  ASSERT_EQ(Cli(QStringList{"read", "--out", file} + FLink).Status, 0);
+  FSim.ClearLog();
+  Cli(QStringList{"write", file, "--password-env", "KV_TEST_GOOD_PASSWORD"} + FLink);
+  const QStringList writes = Writes(FSim);
+  ASSERT_GE(writes.size(), 2);
+  EXPECT_EQ(writes[0], "fc=6 start=3470 count=1");
+  EXPECT_EQ(WriteStart(writes[1]), Register(rdc210::R01));
+}
+
+TEST_F(CliTest, DiagramOfAReadConfiguration) {
+  StartTcp("2.05");
+  const QString file = FDir.File("a.kvset"), pdf = FDir.File("wiring.pdf");
+  ASSERT_EQ(Cli(QStringList{"read", "--out", file} + FLink).Status, 0);
+  const TRun r = Cli({"--json", "diagram", file, "--out", pdf});
+  ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+  QFile f(pdf);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+}
+
+TEST_F(CliTest, RecordAndExportGiveOneRowPerSample) {
+  StartTcp("2.05");
+  const QString acq = FDir.File("cold room.kvacq"), csv = FDir.File("cold room.csv");
+  const TRun rec = Cli(QStringList{"--json", "record", "--params", "S02,S03,S16", "--interval-ms", "100", "--samples",
+                                   "7", "--out", acq} +
+                       FLink);
+  ASSERT_EQ(rec.Status, 0) << rec.Err.toStdString();
+  EXPECT_EQ(rec.Json()["samples"], 7);
+  ASSERT_EQ(Cli({"export-csv", acq, "--out", csv, "--delimiter", "comma", "--time", "sample"}).Status, 0);
+  const QStringList lines = test::ReadLines(csv);
+  ASSERT_EQ(lines.size(), 1 + 7);
+  EXPECT_TRUE(lines[0].startsWith("Time,")) << lines[0].toStdString();
+  EXPECT_EQ(lines[0].count(','), 3);
+  EXPECT_EQ(Cli({"export-csv", FDir.Write("x.kvacq", "rubbish"), "--out", csv}).Status, 3);
+}
+
+// Over RTU on a pseudo-terminal pair: the scan finds exactly the devices there, and a
+// write of one of them reads back.
+TEST_F(CliTest, RtuScanReadAndWrite) {
+  test::TPtyPair pty;
+  QString err;
+  ASSERT_TRUE(pty.Start(&err)) << err.toStdString();
+  ASSERT_TRUE(FSim.Start({"--family", "rdc210", "--version", "1.50", "--freeze", "--id", "2,4", "--serial", pty.A(),
+                          "--parity", "N", "--log", FSim.LogFile()},
+                         1, &err))
+      << err.toStdString();
+  const QStringList link{"--serial", pty.B(), "--parity", "none", "--timeout", "300"};
+  const TRun scan = Cli(QStringList{"--json", "scan", "--from", "1", "--to", "5"} + link);
+  ASSERT_EQ(scan.Status, 0) << scan.Err.toStdString();
+  const json doc = scan.Json();
+  std::vector<std::string> found;
+  for (const auto& d : doc["devices"]) found.push_back(d["address"]);
+  EXPECT_EQ(found, (std::vector<std::string>{"2", "4"}));
+
+  const QString a = FDir.File("a.kvset"), b = FDir.File("b.kvset");
+  ASSERT_EQ(Cli(QStringList{"read", "--id", "4", "--out", a} + link).Status, 0);
+  SetInFile(a, "T03", -15);
+  const TRun w = Cli(QStringList{"write", a, "--id", "4", "--password-env", "KV_TEST_GOOD_PASSWORD"} + link);
+  ASSERT_EQ(w.Status, 0) << w.Err.toStdString();
+  ASSERT_EQ(Cli(QStringList{"read", "--id", "4", "--out", b} + link).Status, 0);
+  EXPECT_EQ(Cli({"diff", a, b}).Status, 0);
+  // The other controller kept its settings.
+  ASSERT_EQ(Cli(QStringList{"read", "--id", "2", "--out", b} + link).Status, 0);
+  EXPECT_EQ(DifferingCodes(Cli({"--json", "diff", a, b}).Json()), (std::set<std::string>{"T03"}));
+}
+
+TEST(CliPageTables, EveryListedRowExistsAndPagesAreKnown) {
+  // Parsing resolves every code; a code that names no row throws.
+  ASSERT_NO_THROW(rdc210::PageTable());
+  EXPECT_EQ(rdc210::RowsOfKind(rdc210::prkStatus).size(), 44u);
+  const auto system = rdc210::PageRows("System");
+  EXPECT_TRUE(std::binary_search(system.begin(), system.end(), rdc210::G12));
+  EXPECT_TRUE(rdc210::IsActionRow(rdc210::D10));
+  EXPECT_FALSE(rdc210::IsActionRow(rdc210::T03));
+  ASSERT_NO_THROW(qva::PageTable());
+  EXPECT_EQ(qva::RowsOfKind(qva::prkStatus).size(), 95u);
+  EXPECT_EQ(qva::RowsOfKind(qva::prkReadout).size(), 15u);
+  const auto connection = qva::PageRows("Connection settings");
+  EXPECT_EQ(connection.size(), 13u);
+  EXPECT_TRUE(qva::IsActionRow(qva::ID9));
+}
+
+}  // namespace
+}  // namespace kv
