@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "devices/conditions/catalogue_table.h"
+
 namespace kv::qva {
 
 namespace detail {
@@ -16,83 +18,31 @@ namespace {
 
 constexpr int kColumns = 18;
 
-// The table is part of the program; a malformed line is a programming error that the
-// catalogue tests catch, so it throws instead of being skipped.
-[[noreturn]] void TableError(int line, const QString& what) {
-  throw std::logic_error(QStringLiteral("qva_parameters.tsv line %1: %2").arg(line).arg(what).toStdString());
-}
-
-struct TLineReader {
-  int Line;
-  QStringList F;
-
-  const QString& Text(int i) const { return F.at(i); }
-  double Number(int i) const {
-    bool ok = false;
-    double v = QLocale::c().toDouble(F.at(i), &ok);
-    if (!ok) TableError(Line, QStringLiteral("not a number: '%1'").arg(F.at(i)));
-    return v;
-  }
-  int Int(int i) const {
-    bool ok = false;
-    int v = F.at(i).toInt(&ok);
-    if (!ok) TableError(Line, QStringLiteral("not an integer: '%1'").arg(F.at(i)));
-    return v;
-  }
-  bool Flag(int i) const { return Int(i) != 0; }
-  // "13.7" is major 13, minor 7; "13.8" is 13, 8; "14.0" is 14, 0.
-  void Version(int i, int& major, int& minor) const {
-    const QStringList p = F.at(i).split(u'.');
-    bool ok1 = false, ok2 = false;
-    if (p.size() == 2) {
-      major = p[0].toInt(&ok1);
-      minor = p[1].toInt(&ok2);
-    }
-    if (!ok1 || !ok2) TableError(Line, QStringLiteral("not a version: '%1'").arg(F.at(i)));
-  }
-};
-
-TModbusParameterType ParseType(const TLineReader& r, int i) {
-  static const QHash<QString, TModbusParameterType> types = {
-      {QStringLiteral("Int"), mptInt},         {QStringLiteral("ScaledFloat"), mptScaledFloat},
-      {QStringLiteral("Enum"), mptEnum},       {QStringLiteral("BoolYes"), mptBoolYes},
-      {QStringLiteral("BoolOn"), mptBoolOn}};
-  auto it = types.constFind(r.Text(i));
-  if (it == types.constEnd()) TableError(r.Line, QStringLiteral("unknown type '%1'").arg(r.Text(i)));
-  return it.value();
-}
-
 std::vector<TParameterRow> ParseParameters() {
   std::vector<TParameterRow> rows;
-  const QStringList lines = QString::fromUtf8(detail::kParameterTable).split(u'\n');
-  for (int i = 0; i < lines.size(); ++i) {
-    QString l = lines[i];
-    if (l.endsWith(u'\r')) l.chop(1);
-    if (l.isEmpty() || l.startsWith(u'#')) continue;
-    TLineReader r{i + 1, l.split(u'\t')};
-    if (r.F.size() != kColumns)
-      TableError(i + 1, QStringLiteral("%1 columns instead of %2").arg(r.F.size()).arg(kColumns));
-    TParameterRow p;
-    p.Code = r.Text(0);
-    p.Group1 = r.Text(1);
-    p.Name = r.Text(2);
-    p.Description = r.Text(3);
-    p.EnumStr = r.Text(4);
-    p.Uom = r.Text(5);
-    p.Min = r.Number(6);
-    p.Max = r.Number(7);
-    p.Factory = r.Number(8);
-    p.Decimals = r.Int(9);
-    p.ParamType = ParseType(r, 10);
-    p.ReadLevel = r.Int(11);
-    p.WriteLevel = r.Int(12);
-    p.Condition = r.Text(13);
-    p.ReadOnly = r.Flag(14);
-    p.Backup = r.Flag(15);
-    r.Version(16, p.Major, p.Minor);
-    p.Register = r.Int(17);
-    rows.push_back(std::move(p));
-  }
+  ForEachTableLine("qva_parameters.tsv", detail::kParameterTable, kColumns, TVersionNotation::Plain,
+                   [&](const TTableLine& r) {
+                     TParameterRow p;
+                     p.Code = r.Text(0);
+                     p.Group1 = r.Text(1);
+                     p.Name = r.Text(2);
+                     p.Description = r.Text(3);
+                     p.EnumStr = r.Text(4);
+                     p.Uom = r.Text(5);
+                     p.Min = r.Number(6);
+                     p.Max = r.Number(7);
+                     p.Factory = r.Number(8);
+                     p.Decimals = r.Int(9);
+                     p.ParamType = r.ParamType(10);
+                     p.ReadLevel = r.Int(11);
+                     p.WriteLevel = r.Int(12);
+                     p.Condition = r.Text(13);
+                     p.ReadOnly = r.Flag(14);
+                     p.Backup = r.Flag(15);
+                     r.Version(16, p.Major, p.Minor);
+                     p.Register = r.Int(17);
+                     rows.push_back(std::move(p));
+                   });
   return rows;
 }
 

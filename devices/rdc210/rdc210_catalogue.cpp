@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "devices/conditions/catalogue_table.h"
 #include "model/process_state.h"
 
 namespace kv::rdc210 {
@@ -17,77 +18,10 @@ extern const char kIOTable[];
 
 namespace {
 
-// The tables are part of the program; a malformed line is a programming error that the
-// catalogue tests catch, so it throws instead of being skipped.
-[[noreturn]] void TableError(const char* table, int line, const QString& what) {
-  throw std::logic_error(QStringLiteral("%1 line %2: %3").arg(QLatin1String(table)).arg(line).arg(what).toStdString());
-}
-
-struct TLineReader {
-  const char* Table;
-  int Line;
-  QStringList F;
-
-  const QString& Text(int i) const { return F.at(i); }
-  double Number(int i, double dflt = 0) const {
-    if (F.at(i).isEmpty()) return dflt;
-    bool ok = false;
-    double v = QLocale::c().toDouble(F.at(i), &ok);
-    if (!ok) TableError(Table, Line, QStringLiteral("not a number: '%1'").arg(F.at(i)));
-    return v;
-  }
-  int Int(int i, int dflt = 0) const {
-    if (F.at(i).isEmpty()) return dflt;
-    bool ok = false;
-    int v = F.at(i).toInt(&ok);
-    if (!ok) TableError(Table, Line, QStringLiteral("not an integer: '%1'").arg(F.at(i)));
-    return v;
-  }
-  bool Flag(int i) const { return Int(i) != 0; }
-  // "1.20" is major 1, minor 20; "2.01" is 2, 1; "500.0" is 500, 0.
-  void Version(int i, int& major, int& minor) const {
-    if (F.at(i).isEmpty()) {
-      major = minor = 0;
-      return;
-    }
-    QStringList p = F.at(i).split(u'.');
-    bool ok1 = false, ok2 = false;
-    if (p.size() == 2 && !p[1].isEmpty() && p[1].size() <= 2) {
-      major = p[0].toInt(&ok1);
-      minor = p[1].toInt(&ok2) * (p[1].size() == 1 ? 10 : 1);
-    }
-    if (!ok1 || !ok2) TableError(Table, Line, QStringLiteral("not a version: '%1'").arg(F.at(i)));
-  }
-};
-
-template <typename Fn>
-void ForEachLine(const char* name, const char* text, int columns, Fn fn) {
-  const QStringList lines = QString::fromUtf8(text).split(u'\n');
-  for (int i = 0; i < lines.size(); ++i) {
-    QString l = lines[i];
-    if (l.endsWith(u'\r')) l.chop(1);
-    if (l.isEmpty() || l.startsWith(u'#')) continue;
-    TLineReader r{name, i + 1, l.split(u'\t')};
-    if (r.F.size() != columns)
-      TableError(name, i + 1, QStringLiteral("%1 columns instead of %2").arg(r.F.size()).arg(columns));
-    fn(r);
-  }
-}
-
-TModbusParameterType ParseType(const TLineReader& r, int i) {
-  static const QHash<QString, TModbusParameterType> types = {
-      {QStringLiteral("Int"), mptInt},         {QStringLiteral("ScaledFloat"), mptScaledFloat},
-      {QStringLiteral("Enum"), mptEnum},       {QStringLiteral("BoolYes"), mptBoolYes},
-      {QStringLiteral("BoolOn"), mptBoolOn},   {QStringLiteral("BoolTrue"), mptBoolTrue},
-      {QStringLiteral("Minutes"), mptMinutes}, {QStringLiteral("BoolOpen"), mptBoolOpen}};
-  auto it = types.constFind(r.Text(i));
-  if (it == types.constEnd()) TableError(r.Table, r.Line, QStringLiteral("unknown type '%1'").arg(r.Text(i)));
-  return it.value();
-}
-
 std::vector<TParameterRow> ParseParameters() {
   std::vector<TParameterRow> rows;
-  ForEachLine("rdc210_parameters.tsv", detail::kParameterTable, 24, [&](const TLineReader& r) {
+  ForEachTableLine("rdc210_parameters.tsv", detail::kParameterTable, 24, TVersionNotation::Hundredths,
+                   [&](const TTableLine& r) {
     TParameterRow p;
     p.Code = r.Text(0);
     p.Group1 = r.Text(1);
@@ -96,21 +30,21 @@ std::vector<TParameterRow> ParseParameters() {
     p.Description = r.Text(4);
     p.EnumStr = r.Text(5);
     p.Uom = r.Text(6);
-    p.Min = r.Number(7);
-    p.Max = r.Number(8);
-    p.Factory = r.Number(9);
-    p.Decimals = r.Int(10);
-    p.ParamType = ParseType(r, 11);
+    p.Min = r.NumberOr(7, 0);
+    p.Max = r.NumberOr(8, 0);
+    p.Factory = r.NumberOr(9, 0);
+    p.Decimals = r.IntOr(10, 0);
+    p.ParamType = r.ParamType(11);
     p.Lockable = r.Flag(12);
-    p.ReadLevel = r.Int(13);
-    p.WriteLevel = r.Int(14);
+    p.ReadLevel = r.IntOr(13, 0);
+    p.WriteLevel = r.IntOr(14, 0);
     p.Condition = r.Text(15);
     p.ReadOnly = r.Flag(16);
     p.Backup = r.Flag(17);
     r.Version(18, p.Major, p.Minor);
     r.Version(19, p.MajorUntil, p.MinorUntil);
-    p.Register = r.Int(20);
-    p.AltAddr = r.Int(21);
+    p.Register = r.IntOr(20, 0);
+    p.AltAddr = r.IntOr(21, 0);
     r.Version(22, p.AltMajor, p.AltMinor);
     r.Version(23, p.AltMajorUntil, p.AltMinorUntil);
     rows.push_back(std::move(p));
@@ -125,7 +59,7 @@ std::vector<TIORow> ParseIO() {
                                                  {QStringLiteral("AIL"), iotAnalogInLegacy},
                                                  {QStringLiteral("AO"), iotAnalogOut}};
   std::vector<TIORow> rows;
-  ForEachLine("rdc210_io.tsv", detail::kIOTable, 17, [&](const TLineReader& r) {
+  ForEachTableLine("rdc210_io.tsv", detail::kIOTable, 17, TVersionNotation::Hundredths, [&](const TTableLine& r) {
     TIORow io;
     auto k = kinds.constFind(r.Text(0));
     if (k == kinds.constEnd()) TableError(r.Table, r.Line, QStringLiteral("unknown kind '%1'").arg(r.Text(0)));
@@ -136,13 +70,13 @@ std::vector<TIORow> ParseIO() {
     io.Condition = r.Text(4);
     io.Polarity = r.Text(5);
     io.OutputType = r.Text(6);
-    io.Decimals = r.Int(7);
+    io.Decimals = r.IntOr(7, 0);
     io.Uom = r.Text(8);
     io.IOType = r.Text(9);
     io.DefaultType = r.Text(10);
-    io.Min = r.Number(11);
-    io.Max = r.Number(12);
-    io.Register = r.Int(13);
+    io.Min = r.NumberOr(11, 0);
+    io.Max = r.NumberOr(12, 0);
+    io.Register = r.IntOr(13, 0);
     r.Version(14, io.Major, io.Minor);
     r.Version(15, io.MajorUntil, io.MinorUntil);
     io.ParamValFrom = r.Text(16);
