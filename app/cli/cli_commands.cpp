@@ -33,7 +33,8 @@ const std::vector<TCommand>& Commands() {
        "every parameter and the I/O configuration and saves a configuration file of one device.\n"
        "An I/O assignment that does not fit the functions in use is reset to the default, with\n"
        "the program's message on standard error.\n"
-       "QVA: service access with the service password from the environment variable VAR.\n"
+       "QVA: when it reports an access level below \"Service\", service access with the service\n"
+       "password from the environment variable VAR (one attempt; a refused password reads nothing).\n"
        "JSON: the keys of identify, plus file, parameters (number of rows read), io_messages.",
        {{"out", "FILE.kvset", "the configuration file to write"},
         {"family", "rdc210|rdc260|qva", "the family the device must be"},
@@ -48,7 +49,8 @@ const std::vector<TCommand>& Commands() {
        "turned on again); the commissioning password (environment variable VAR, 1 to 999) must\n"
        "match the controller's; from software 1.60 on the application menu is set to user; then\n"
        "the I/O configuration is written. A wrong password writes nothing.\n"
-       "QVA: service access with the service password from VAR; ends with \"Previously configured\" := 1.\n"
+       "QVA: service access as for read, with the service password from VAR; the RS-485 and\n"
+       "Ethernet connection settings are left out; ends with \"Previously configured\" (ID102) := 1.\n"
        "JSON: the keys of identify, plus file and device.",
        {{"device", "N", "the device of the file, counted from 0 (default 0)"},
         {"password-env", "VAR", "environment variable that holds the password"},

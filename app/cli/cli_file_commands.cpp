@@ -115,7 +115,10 @@ TExitStatus RunShow(const TCliArgs& args, TOutput& out) {
     TModbusParameter* p = params->Params(l);
     if (all && (!p->FIncluded || p->FIsAlarm)) continue;
     const bool visible = p->Visible(params);
-    QString value = (!p->FIncluded || p->FIsAlarm) ? QStringLiteral("-") : p->DisplayValueStrUnit();
+    // An enumeration's texts carry their unit already ("8 hours").
+    QString value = (!p->FIncluded || p->FIsAlarm) ? QStringLiteral("-")
+                    : p->FParamType == mptEnum      ? p->DisplayValueStr()
+                                                    : p->DisplayValueStrUnit();
     // The QVA's name, IPv4 values and 32-bit counters span several rows.
     if (list->DeviceType() == dtQVA) {
       QString text;
