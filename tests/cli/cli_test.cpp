@@ -372,7 +372,12 @@ TEST_F(CliTest, QvaWriteThenReadAndMobileRoundTrip) {
     EXPECT_TRUE(end < 3180 || start > 3187) << "Ethernet block: " << wr.toStdString();
   }
 
-  ASSERT_EQ(Cli(QStringList{"read", "--out", after, "--password-env", "KV_TEST_SERVICE_PASSWORD"} + FLink).Status, 0);
+  // The device still grants service access from the write: it asks for no password, so
+  // none is needed and none is sent.
+  FSim.ClearLog();
+  const TRun again = Cli(QStringList{"read", "--out", after} + FLink);
+  ASSERT_EQ(again.Status, 0) << again.Err.toStdString();
+  EXPECT_TRUE(Writes(FSim).isEmpty());
   EXPECT_EQ(DifferingCodes(Cli({"--json", "diff", before, after}).Json()),
             (std::set<std::string>{"ID29", "ID56", "ID102"}));
   // The connection settings kept the device's values (the address is a connection setting
