@@ -120,6 +120,9 @@ TRegisterBank TRdc210Device::BuildImage() {
       if (it->FRO) FReadOnly.insert(it->FAltAddr);
     }
   }
+  // From 1.60 on the controller has a quick-application menu; the program sets it to
+  // "user" (0) before every write so that the written application counts.
+  if (major > 1 || (major == 1 && minor >= 60)) bank.Map(kQuickApplMenu, kQuickApplMenu, 0);
   // The RDC260 reports its model in R1B.
   if (FRDC260 && RowValid(R1B)) {
     const uint16_t w = Encode(R1B, 1);

@@ -37,6 +37,8 @@ class TRdc210Device : public TSimDevice {
   static constexpr uint16_t kClockWrite = 1809;
   static constexpr uint16_t kAlarmWords = 1900;
   static constexpr uint16_t kDeviceType = 5001;
+  // The quick-application menu (software 1.60 and later).
+  static constexpr uint16_t kQuickApplMenu = 3470;
 
  private:
   // The value of a row as the device holds it (decoded from its register).

@@ -14,6 +14,8 @@ TExitStatus RunDiff(const TCliArgs& args, TOutput& out);
 TExitStatus RunDiagram(const TCliArgs& args, TOutput& out);
 TExitStatus RunRecord(const TCliArgs& args, TOutput& out);
 TExitStatus RunExportCsv(const TCliArgs& args, TOutput& out);
+TExitStatus RunMobileExport(const TCliArgs& args, TOutput& out);
+TExitStatus RunMobileImport(const TCliArgs& args, TOutput& out);
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands = {
@@ -31,7 +33,8 @@ const std::vector<TCommand>& Commands() {
        "every parameter and the I/O configuration and saves a configuration file of one device.\n"
        "An I/O assignment that does not fit the functions in use is reset to the default, with\n"
        "the program's message on standard error.\n"
-       "QVA: service access with the service password from the environment variable VAR.\n"
+       "QVA: when it reports an access level below \"Service\", service access with the service\n"
+       "password from the environment variable VAR (one attempt; a refused password reads nothing).\n"
        "JSON: the keys of identify, plus file, parameters (number of rows read), io_messages.",
        {{"out", "FILE.kvset", "the configuration file to write"},
         {"family", "rdc210|rdc260|qva", "the family the device must be"},
@@ -46,7 +49,8 @@ const std::vector<TCommand>& Commands() {
        "turned on again); the commissioning password (environment variable VAR, 1 to 999) must\n"
        "match the controller's; from software 1.60 on the application menu is set to user; then\n"
        "the I/O configuration is written. A wrong password writes nothing.\n"
-       "QVA: service access with the service password from VAR; ends with \"Previously configured\" := 1.\n"
+       "QVA: service access as for read, with the service password from VAR; the RS-485 and\n"
+       "Ethernet connection settings are left out; ends with \"Previously configured\" (ID102) := 1.\n"
        "JSON: the keys of identify, plus file and device.",
        {{"device", "N", "the device of the file, counted from 0 (default 0)"},
         {"password-env", "VAR", "environment variable that holds the password"},
@@ -109,6 +113,25 @@ const std::vector<TCommand>& Commands() {
         {"from", "TIME", "first time exported"},
         {"to", "TIME", "last time exported"}},
        false, 1, 1, RunExportCsv},
+      {"mobile-export", "FILE.kvset [--device N] --out FILE.kelvantomobile",
+       "write QVA settings into an exchange file of the Kelvanto Mobile app",
+       "Writes the settings of a QVA configuration as the exchange file of the mobile app: every\n"
+       "setting with an exchange text (no commands, read-outs or second registers). Configuration\n"
+       "files keep no device software version, so the file carries the newest supported one.\n"
+       "JSON: file, device, out, parameters (number of rows exported).",
+       {{"device", "N", "the device of the file, counted from 0 (default 0)"},
+        {"out", "FILE.kelvantomobile", "the exchange file to write"}},
+       false, 1, 1, RunMobileExport},
+      {"mobile-import", "FILE.kelvantomobile --into FILE.kvset [--device N]",
+       "take the settings of a Kelvanto Mobile exchange file into a QVA configuration",
+       "Applies the parameters of an exchange file of the mobile app to device N of a QVA\n"
+       "configuration file and saves that file (a missing file is made as one QVA with factory\n"
+       "settings). Nothing is sent to a device: use write for that. A file of newer QVA software\n"
+       "than supported, or without valid parameters, is refused and nothing is changed.\n"
+       "JSON: file, into, device, created.",
+       {{"into", "FILE.kvset", "the QVA configuration file to change"},
+        {"device", "N", "the device of the file, counted from 0 (default 0)"}},
+       false, 1, 1, RunMobileImport},
   };
   return commands;
 }
@@ -136,7 +159,7 @@ QString ProgramHelp() {
       "Usage: kelvanto-cli [--json] COMMAND [options]\n"
       "Headless commissioning of RDC210/RDC260 and QVA controllers over Modbus RTU and Modbus TCP.\n\n"
       "Commands:\n");
-  for (const TCommand& c : Commands()) t += QStringLiteral("  %1 %2\n").arg(c.Name.leftJustified(10), c.Summary);
+  for (const TCommand& c : Commands()) t += QStringLiteral("  %1 %2\n").arg(c.Name.leftJustified(13), c.Summary);
   t += QStringLiteral(
       "\nLINK (commands that talk to a device):\n");
   t += OptionLines(LinkOptionSpecs());

@@ -9,6 +9,9 @@
 #include "app/cli/cli_session.h"
 #include "base/number_text.h"
 #include "base/translate.h"
+#include "devices/qva/qva_labels.h"
+#include "devices/qva/qva_pages.h"
+#include "devices/qva/qva_update_mode.h"
 #include "devices/rdc210/rdc210_labels.h"
 #include "devices/rdc210/rdc210_pages.h"
 #include "devices/rdc210/rdc210_properties.h"
@@ -143,6 +146,54 @@ std::function<bool(TModbusParameter*)> WriteSelection(TDeviceProperties& props, 
   };
 }
 
+// The access level a QVA needs before it takes settings ("Service").
+constexpr int kQVAServiceLevel = 2;
+
+// The QVA's service access: its current access level is read, and only when it is below
+// "Service" is the service password (from the environment variable of --password-env)
+// sent, high word first, and the level read again. One attempt per run: a refused
+// password ends the command before anything else goes to the device. `doing` completes
+// the message ("nothing was read").
+void ObtainServiceAccess(TCliLink& link, const TCliArgs& args, const QString& doing) {
+  // A description of its own, so that the values being written stay as they are.
+  std::unique_ptr<TDeviceProperties> live = CreateFamilyProperties(dtQVA);
+  live->SetMBHandler(&link.Handler());
+  TParameterHandler* lh = live->ParamHandler();
+  lh->ClearErrors();
+  lh->ReadValueFromDevice(qva::ID254);
+  WaitOrFail(*lh, link, QStringLiteral("reading the access level"));
+  if (lh->IntVal(qva::ID254) >= kQVAServiceLevel) return;
+
+  const QByteArray text = PasswordFromEnvironment(args, QStringLiteral("the QVA's service password"));
+  // As in the password dialog: a number of at most eight digits.
+  bool digits = !text.isEmpty() && text.size() <= 8;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (!digits)
+    throw ECliError(esUsage, QStringLiteral("the service password in %1 must be a number of up to eight digits")
+                                 .arg(args.Value("password-env")));
+  const uint32_t password = uint32_t(text.toULong());
+  Progress(QStringLiteral("Obtaining service access..."));
+  lh->WriteValueToDevice(qva::kServicePasswordRegister, password, true);
+  WaitOrFail(*lh, link, QStringLiteral("sending the service password"));
+  lh->ReadValueFromDevice(qva::ID254);
+  WaitOrFail(*lh, link, QStringLiteral("reading the access level"));
+  if (lh->IntVal(qva::ID254) < kQVAServiceLevel)
+    throw ECliError(esDevice, QStringLiteral("the %1 did not accept the service password in %2: %3")
+                                  .arg(link.DeviceText(), args.Value("password-env"), doing));
+}
+
+// The rows a write of all values sends to a QVA: those its pages bind, without the
+// connection settings, which the device takes only as a block of their own and which
+// would cut the link.
+std::vector<int> QVAWriteRows() {
+  std::vector<int> rows = qva::PageRows();
+  const std::vector<int> connection = qva::PageRows(QStringLiteral("Connection settings"));
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [&](int l) { return std::binary_search(connection.begin(), connection.end(), l); }),
+             rows.end());
+  return rows;
+}
+
 }  // namespace
 
 // ---- identify ----
@@ -177,6 +228,7 @@ TExitStatus RunRead(const TCliArgs& args, TOutput& out) {
     throw ECliError(esDevice, QStringLiteral("this build cannot read %1 settings").arg(FamilyName(id.Family)));
   props->SetMBHandler(&link.Handler());
   props->FDeviceAddress = link.Address();
+  if (id.Family == dtQVA) ObtainServiceAccess(link, args, QStringLiteral("nothing was read"));
   TParameterHandler* ph = props->ParamHandler();
   ph->ClearErrors();
   Progress(QStringLiteral("Reading %1 parameters from the %2...").arg(ph->DownloadParamCount()).arg(link.DeviceText()));
@@ -281,6 +333,19 @@ TExitStatus RunWrite(const TCliArgs& args, TOutput& out) {
       WaitForTransactionsToFinish(*h, 60000);
       h->FillErrors(errors);
     }
+  } else if (family == dtQVA) {
+    ObtainServiceAccess(link, args, QStringLiteral("nothing was written"));
+    ph->ClearErrors();
+    ph->MainEnabledFunc = WriteSelection(*props, QVAWriteRows(), [](int l) { return qva::IsActionRow(l); });
+    Progress(QStringLiteral("Writing %1 parameters to the %2...").arg(ph->UIItemCount()).arg(link.DeviceText()));
+    ph->WriteValuesToDevice();
+    WaitForTransactionsToFinish(*ph, 120000);
+    ph->FillErrors(errors);
+    // Last, the device learns that it has been configured.
+    ph->ClearErrors();
+    ph->WriteValueToDevice(qva::ID102, 1);
+    WaitForTransactionsToFinish(*ph, 10000);
+    ph->FillErrors(errors);
   } else {
     throw ECliError(esDevice, QStringLiteral("this build cannot write %1 settings").arg(FamilyName(family)));
   }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The commands that work on configuration files: show, diff, diagram.
+// The commands that work on configuration files: show, diff, diagram, and the exchange
+// file of the mobile app.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +11,9 @@
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_session.h"
 #include "base/translate.h"
+#include "devices/qva/qva_exchange_file.h"
 #include "devices/qva/qva_pages.h"
+#include "devices/qva/qva_values.h"
 #include "devices/rdc210/rdc210_pages.h"
 #include "diagram/request/diagram_request.h"
 #include "model/process_state.h"
@@ -70,6 +73,17 @@ std::vector<int> StatusAndActionRows(TDeviceType family) {
   return out;
 }
 
+// The QVA description of one device of a configuration file; a file error when the file
+// holds settings of another family.
+TQVAProperties* QVAOfFile(const TDevicePropertiesList& list, int index, const QString& fileName) {
+  if (list.DeviceType() != dtQVA)
+    throw ECliError(esFile, QStringLiteral("%1 holds %2 settings; the Kelvanto Mobile exchange is for QVA settings")
+                                .arg(fileName, FamilyName(list.DeviceType())));
+  auto* qva = dynamic_cast<TQVAProperties*>(DeviceOfFile(list, index, fileName));
+  if (!qva) throw ECliError(esFile, QStringLiteral("%1: device %2 holds no QVA settings").arg(fileName).arg(index));
+  return qva;
+}
+
 }  // namespace
 
 // ---- show ----
@@ -101,7 +115,15 @@ TExitStatus RunShow(const TCliArgs& args, TOutput& out) {
     TModbusParameter* p = params->Params(l);
     if (all && (!p->FIncluded || p->FIsAlarm)) continue;
     const bool visible = p->Visible(params);
-    const QString value = (!p->FIncluded || p->FIsAlarm) ? QStringLiteral("-") : p->DisplayValueStrUnit();
+    // An enumeration's texts carry their unit already ("8 hours").
+    QString value = (!p->FIncluded || p->FIsAlarm) ? QStringLiteral("-")
+                    : p->FParamType == mptEnum      ? p->DisplayValueStr()
+                                                    : p->DisplayValueStrUnit();
+    // The QVA's name, IPv4 values and 32-bit counters span several rows.
+    if (list->DeviceType() == dtQVA) {
+      QString text;
+      if (qva::QVAParamStr(*params, l, text)) value = text;
+    }
     rows.push_back({{"code", S(p->WPXLabel())}, {"name", S(p->Name())}, {"value", S(value)}, {"unit", S(p->DisplayUnitStr())},
                     {"visible", visible}});
     out.Text << QStringLiteral("%1\t%2\t%3\t%4")
@@ -254,6 +276,71 @@ TExitStatus RunDiagram(const TCliArgs& args, TOutput& out) {
   out.Json["device"] = index;
   out.Json["pdf"] = S(pdfPath);
   out.Text << QStringLiteral("Wrote the wiring diagram to %1").arg(pdfPath);
+  return esOK;
+}
+
+}  // namespace kv::cli
+
+namespace kv::cli {
+
+using json = nlohmann::ordered_json;
+
+// ---- the exchange file of the mobile app ----
+
+TExitStatus RunMobileExport(const TCliArgs& args, TOutput& out) {
+  const QString file = args.Positional.value(0);
+  const QString target = args.Value("out");
+  if (target.isEmpty()) throw ECliError(esUsage, QStringLiteral("mobile-export needs --out FILE.kelvantomobile"));
+  auto list = LoadConfiguration(file);
+  const int index = args.IntValue("device", 0, 0, 1000);
+  TQVAProperties* qva = QVAOfFile(*list, index, file);
+  WorkOffline(dtQVA);
+  // Configuration files keep no device software version: the exchange file then carries
+  // the newest version this program supports, as an export without a connected QVA does.
+  QString error;
+  if (!qva::ExportToKelvantoMobile(target, *qva, std::nullopt, &error))
+    throw ECliError(esFile, QStringLiteral("%1: %2").arg(target, error.simplified()));
+  int rows = 0;
+  for (int l = 0; l < qva->Params()->Count(); ++l)
+    if (qva::IsExchangeRow(*qva, l)) ++rows;
+  out.Json["file"] = file.toStdString();
+  out.Json["device"] = index;
+  out.Json["out"] = target.toStdString();
+  out.Json["parameters"] = rows;
+  out.Text << QStringLiteral("Exported %1 parameters of device %2 of %3 to %4").arg(rows).arg(index).arg(file, target);
+  return esOK;
+}
+
+TExitStatus RunMobileImport(const TCliArgs& args, TOutput& out) {
+  const QString source = args.Positional.value(0);
+  const QString file = args.Value("into");
+  if (file.isEmpty()) throw ECliError(esUsage, QStringLiteral("mobile-import needs --into FILE.kvset"));
+  if (!QFileInfo(source).isFile()) throw ECliError(esFile, QStringLiteral("%1: no such file").arg(source));
+  const int index = args.IntValue("device", 0, 0, 1000);
+  // A configuration that does not exist yet starts as one QVA with factory settings.
+  std::unique_ptr<TDevicePropertiesList> list;
+  const bool created = !QFileInfo::exists(file);
+  if (created) {
+    if (index != 0) throw ECliError(esUsage, QStringLiteral("%1 does not exist: only --device 0 can be made").arg(file));
+    list = std::make_unique<TDevicePropertiesList>(dtQVA, FamilyFactory());
+    list->AddDevice();
+  } else {
+    list = LoadConfiguration(file);
+  }
+  TQVAProperties* qva = QVAOfFile(*list, index, file);
+  WorkOffline(dtQVA);
+  const qva::TExchangeImportResult r = qva::ImportFromKelvantoMobile(source, *qva);
+  if (r.Status == qva::TExchangeImportResult::eirNotJson)
+    throw ECliError(esFile, QStringLiteral("%1: not a Kelvanto Mobile file (no JSON text): nothing was imported").arg(source));
+  if (!r.Ok())
+    throw ECliError(esFile, QStringLiteral("%1: %2 Nothing was imported.").arg(source, r.Message.simplified()));
+  QString error;
+  if (!list->SaveToFile(file, &error)) throw ECliError(esFile, QStringLiteral("%1: %2").arg(file, error.simplified()));
+  out.Json["file"] = source.toStdString();
+  out.Json["into"] = file.toStdString();
+  out.Json["device"] = index;
+  out.Json["created"] = created;
+  out.Text << QStringLiteral("Imported %1 into device %2 of %3").arg(source).arg(index).arg(file);
   return esOK;
 }
 

@@ -8,6 +8,7 @@
 #include "base/ini_file.h"
 #include "base/translate.h"
 #include "devices/qva/qva_catalogue.h"
+#include "devices/qva/qva_properties.h"
 #include "devices/rdc210/rdc210_properties.h"
 #include "model/process_state.h"
 #include "modbus/transaction_wait.h"
@@ -74,6 +75,7 @@ void NewestSupportedVersion(TDeviceType t, int& major, int& minor) {
 
 std::unique_ptr<TDeviceProperties> CreateFamilyProperties(TDeviceType t) {
   if (t == dtRDC210 || t == dtRDC260) return CreateRDC210FamilyProperties(t);
+  if (t == dtQVA) return TQVAProperties::New();
   return nullptr;
 }
 
@@ -212,6 +214,12 @@ TDeviceIdentity TCliLink::Identify(bool requireSupported) {
   if (auto* q = dynamic_cast<TQVAInfoHandler*>(info.get())) {
     const QDate d = q->QVAInfo()->ProductionQDate();
     if (d.isValid()) id.ProductionDate = d.toString(Qt::ISODate);
+    // A QVA always gets its production-date line, also when its serial number block
+    // holds no valid week date.
+    if (!id.InfoHeaders.contains(QString::fromUtf8(_("Production date")))) {
+      id.InfoHeaders << QString::fromUtf8(_("Production date"));
+      id.InfoValues << QStringLiteral("-");
+    }
   }
   return id;
 }

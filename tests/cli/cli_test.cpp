@@ -8,12 +8,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "base/ini_file.h"
 #include "devices/rdc210/rdc210_catalogue.h"
+#include "devices/qva/qva_catalogue.h"
 #include "devices/qva/qva_labels.h"
+#include "devices/qva/qva_update_mode.h"
 #include "devices/qva/qva_pages.h"
 #include "devices/rdc210/rdc210_pages.h"
 #include "tests/support/test_support.h"
@@ -83,6 +86,19 @@ class CliTest : public ::testing::Test {
     qputenv("KELVANTO_DEVSIM_COMMISSIONING_PASSWORD", "123");
     qputenv("KV_TEST_GOOD_PASSWORD", "123");
     qputenv("KV_TEST_BAD_PASSWORD", "124");
+    qputenv("KELVANTO_DEVSIM_SERVICE_PASSWORD", "20240917");
+    qputenv("KV_TEST_SERVICE_PASSWORD", "20240917");
+    qputenv("KV_TEST_BAD_SERVICE_PASSWORD", "20240918");
+  }
+  // A simulated QVA on a free loopback port, logging requests; it starts at the lowest
+  // access level.
+  void StartQva(const char* version = "15.21") {
+    QString err;
+    ASSERT_TRUE(FSim.Start({"--tcp", "127.0.0.1:0", "--family", "qva", "--version", version, "--freeze", "--log",
+                            FSim.LogFile()},
+                           1, &err))
+        << err.toStdString();
+    FLink = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim.TcpPort())};
   }
   // A simulated RDC210 of the given software on a free loopback port, logging requests.
   void StartTcp(const char* version) {
@@ -145,11 +161,11 @@ TEST_F(CliTest, BadInputGivesItsExitStatusAndOneLine) {
 }
 
 TEST_F(CliTest, WriteThenReadGivesBackTheWrittenValues) {
-  StartTcp("1.50");
+  StartTcp("2.05");
   const TRun id = Cli(QStringList{"--json", "identify"} + FLink);
   ASSERT_EQ(id.Status, 0) << id.Err.toStdString();
   EXPECT_EQ(id.Json()["family"], "rdc210");
-  EXPECT_EQ(id.Json()["software_version"], "1.50");
+  EXPECT_EQ(id.Json()["software_version"], "2.05");
 
   const QString before = FDir.File("before.kvset"), edited = FDir.File("edited.kvset"), after = FDir.File("after.kvset");
   ASSERT_EQ(Cli(QStringList{"read", "--out", before} + FLink).Status, 0);
@@ -161,18 +177,19 @@ TEST_F(CliTest, WriteThenReadGivesBackTheWrittenValues) {
   const TRun w = Cli(QStringList{"write", edited, "--password-env", "KV_TEST_GOOD_PASSWORD"} + FLink);
   ASSERT_EQ(w.Status, 0) << w.Err.toStdString();
 
-  // Priority rows go first, each alone; nothing touches the connection settings, the
-  // passwords or the commands.
+  // The application menu is set to "user" first, then the priority rows go, each alone;
+  // nothing touches the connection settings, the passwords or the commands.
   const QStringList writes = Writes(FSim);
   ASSERT_FALSE(writes.isEmpty());
+  EXPECT_EQ(writes[0], "fc=6 start=3470 count=1");
   std::set<int> priorityRegs;
   for (int l : rdc210::kPriorityRows) priorityRegs.insert(Register(l));
-  int leading = 0;
+  int leading = 1;
   while (leading < writes.size() && priorityRegs.count(WriteStart(writes[leading]))) {
     EXPECT_TRUE(writes[leading].startsWith("fc=6")) << writes[leading].toStdString();
     ++leading;
   }
-  EXPECT_GE(leading, 2);  // R01 and D1A exist on every controller
+  EXPECT_GE(leading, 3);  // R01 and D1A exist on every controller
   for (int i = leading; i < writes.size(); ++i) EXPECT_FALSE(priorityRegs.count(WriteStart(writes[i])));
   std::set<int> forbidden;
   for (int l : {rdc210::G09, rdc210::G11, rdc210::G12, rdc210::G13, rdc210::G14, rdc210::D10, rdc210::M01})
@@ -199,7 +216,7 @@ TEST_F(CliTest, WriteThenReadGivesBackTheWrittenValues) {
 }
 
 TEST_F(CliTest, WrongPasswordAndMainSwitchOnWriteNothing) {
-  StartTcp("1.50");
+  StartTcp("1.60");
   const QString file = FDir.File("a.kvset");
   ASSERT_EQ(Cli(QStringList{"read", "--out", file} + FLink).Status, 0);
 
@@ -225,13 +242,15 @@ TEST_F(CliTest, WrongPasswordAndMainSwitchOnWriteNothing) {
   EXPECT_EQ(writes.front(), QStringLiteral("fc=6 start=%1 count=1").arg(Register(rdc210::M01)));
 }
 
-// From 1.60 on the application menu is set to "user" before anything else is written.
+// From 1.60 on the application menu is set to "user" before anything else is written
+// (older controllers have no such register: see the RTU test at 1.50).
 TEST_F(CliTest, ApplicationMenuIsSetFirstFrom160) {
-  StartTcp("2.05");
+  StartTcp("1.60");
   const QString file = FDir.File("a.kvset");
   ASSERT_EQ(Cli(QStringList{"read", "--out", file} + FLink).Status, 0);
   FSim.ClearLog();
-  Cli(QStringList{"write", file, "--password-env", "KV_TEST_GOOD_PASSWORD"} + FLink);
+  const TRun w = Cli(QStringList{"write", file, "--password-env", "KV_TEST_GOOD_PASSWORD"} + FLink);
+  EXPECT_EQ(w.Status, 0) << w.Err.toStdString();
   const QStringList writes = Writes(FSim);
   ASSERT_GE(writes.size(), 2);
   EXPECT_EQ(writes[0], "fc=6 start=3470 count=1");
@@ -286,13 +305,203 @@ TEST_F(CliTest, RtuScanReadAndWrite) {
   const QString a = FDir.File("a.kvset"), b = FDir.File("b.kvset");
   ASSERT_EQ(Cli(QStringList{"read", "--id", "4", "--out", a} + link).Status, 0);
   SetInFile(a, "T03", -15);
+  FSim.ClearLog();
   const TRun w = Cli(QStringList{"write", a, "--id", "4", "--password-env", "KV_TEST_GOOD_PASSWORD"} + link);
   ASSERT_EQ(w.Status, 0) << w.Err.toStdString();
+  for (const QString& wr : Writes(FSim)) EXPECT_NE(WriteStart(wr), 3470) << "no application menu below 1.60";
   ASSERT_EQ(Cli(QStringList{"read", "--id", "4", "--out", b} + link).Status, 0);
   EXPECT_EQ(Cli({"diff", a, b}).Status, 0);
   // The other controller kept its settings.
   ASSERT_EQ(Cli(QStringList{"read", "--id", "2", "--out", b} + link).Status, 0);
   EXPECT_EQ(DifferingCodes(Cli({"--json", "diff", a, b}).Json()), (std::set<std::string>{"T03"}));
+}
+
+// ---- QVA ----
+
+// The register of a QVA row.
+int QvaRegister(int label) { return qva::ParameterRows()[size_t(label)].Register; }
+
+// The parameter section of a configuration file, key by key.
+std::map<std::string, std::string> ParameterSection(const QString& file) {
+  TIniFile ini;
+  ini.SetText(test::ReadLines(file).join('\n').toStdString());
+  std::map<std::string, std::string> out;
+  for (const std::string& kv : ini.ReadSectionValues("Properties_0_Parameters")) {
+    const size_t eq = kv.find('=');
+    out[kv.substr(0, eq)] = eq == std::string::npos ? std::string() : kv.substr(eq + 1);
+  }
+  return out;
+}
+
+// Read, change, write, read again: the changed settings come back, the connection
+// settings stay as the device had them, the write ends with "Previously configured" := 1,
+// and the service password appears nowhere. The read file then travels through the
+// exchange file of the mobile app and back.
+TEST_F(CliTest, QvaWriteThenReadAndMobileRoundTrip) {
+  StartQva();
+  const TRun id = Cli(QStringList{"identify"} + FLink);
+  ASSERT_EQ(id.Status, 0) << id.Err.toStdString();
+  EXPECT_TRUE(id.Out.contains("Production date: ")) << id.Out.toStdString();
+  EXPECT_TRUE(id.Out.contains("Device type: ")) << id.Out.toStdString();
+
+  const QString before = FDir.File("before.kvset"), edited = FDir.File("edited.kvset"), after = FDir.File("after.kvset");
+  const TRun r = Cli(QStringList{"--json", "read", "--family", "qva", "--out", before, "--password-env",
+                                 "KV_TEST_SERVICE_PASSWORD"} +
+                     FLink);
+  ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+  EXPECT_EQ(r.Json()["family"], "qva");
+  QFile saved(before);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("DeviceType_str=dtQVA"));
+  QFile::copy(before, edited);
+  SetInFile(edited, "ID29", 7);     // boost delay, min
+  SetInFile(edited, "ID56", 80);    // backlight, %
+  SetInFile(edited, "ID115", 5020); // Ethernet port: a connection setting
+  SetInFile(edited, "ID58", 9);     // Modbus network address: a connection setting
+  FSim.ClearLog();
+  const TRun w = Cli(QStringList{"write", edited, "--password-env", "KV_TEST_SERVICE_PASSWORD"} + FLink);
+  ASSERT_EQ(w.Status, 0) << w.Err.toStdString();
+  for (const TRun* run : {&r, &w}) EXPECT_FALSE((run->Out + run->Err).contains("20240917"));
+
+  const QStringList writes = Writes(FSim);
+  ASSERT_GE(writes.size(), 2);
+  EXPECT_EQ(writes.back(), QStringLiteral("fc=6 start=%1 count=1").arg(QvaRegister(qva::ID102)));
+  for (const QString& wr : writes) {
+    const int start = WriteStart(wr), end = start + wr.section("count=", 1).toInt() - 1;
+    EXPECT_TRUE(end < 3100 || start > 3104) << "RS-485 block: " << wr.toStdString();
+    EXPECT_TRUE(end < 3180 || start > 3187) << "Ethernet block: " << wr.toStdString();
+  }
+
+  // The device still grants service access from the write: it asks for no password, so
+  // none is needed and none is sent.
+  FSim.ClearLog();
+  const TRun again = Cli(QStringList{"read", "--out", after} + FLink);
+  ASSERT_EQ(again.Status, 0) << again.Err.toStdString();
+  EXPECT_TRUE(Writes(FSim).isEmpty());
+  EXPECT_EQ(DifferingCodes(Cli({"--json", "diff", before, after}).Json()),
+            (std::set<std::string>{"ID29", "ID56", "ID102"}));
+  // The connection settings kept the device's values (the address is a connection setting
+  // that the comparison leaves out, like the write).
+  EXPECT_EQ(DifferingCodes(Cli({"--json", "diff", edited, after}).Json()), (std::set<std::string>{"ID115", "ID102"}));
+  EXPECT_EQ(ParameterSection(after)["ID58"], ParameterSection(before)["ID58"]);
+
+  // Mobile export, then import into a changed copy: every exported row is restored.
+  const QString mobile = FDir.File("tank 3.kelvantomobile"), copy = FDir.File("copy.kvset");
+  const TRun ex = Cli({"--json", "mobile-export", after, "--out", mobile});
+  ASSERT_EQ(ex.Status, 0) << ex.Err.toStdString();
+  const json exchange = json::parse(test::ReadLines(mobile).join('\n').toStdString());
+  EXPECT_EQ(exchange["title"], "tank 3.kelvantomobile");
+  EXPECT_EQ(exchange["parameters"].size(), ex.Json()["parameters"].get<size_t>());
+  EXPECT_EQ(exchange["parameters"]["29"], "7");
+  QFile::copy(after, copy);
+  SetInFile(copy, "ID29", 3);
+  SetInFile(copy, "ID53", 0x4142);  // the name "AB"
+  SetInFile(copy, "ID114a", 0x0203);
+  ASSERT_EQ(ParameterSection(copy).size(), ParameterSection(after).size());
+  const TRun im = Cli({"mobile-import", mobile, "--into", copy});
+  ASSERT_EQ(im.Status, 0) << im.Err.toStdString();
+  EXPECT_EQ(ParameterSection(copy), ParameterSection(after));
+}
+
+// A refused service password, a missing one and software newer than supported: nothing is
+// written (beyond the password itself) and no file is made, one line says why, and the password is
+// never shown.
+TEST_F(CliTest, QvaRefusesWithoutServiceAccessOrForNewerSoftware) {
+  StartQva();
+  const QString file = FDir.File("factory.kvset");
+  // A configuration of factory settings, made without a device.
+  const QString minimal = FDir.Write("m.kelvantomobile",
+                                     R"({"firmwareVersionMajor": 15, "firmwareVersionMinor": 21, "parameters": {"29": "5"}})");
+  ASSERT_EQ(Cli({"mobile-import", minimal, "--into", file}).Status, 0);
+
+  struct {
+    QStringList Args;
+    int Status;
+    const char* Says;
+  } cases[] = {
+      {{"write", file, "--password-env", "KV_TEST_BAD_SERVICE_PASSWORD"}, 1, "did not accept the service password"},
+      {{"read", "--out", FDir.File("r.kvset"), "--password-env", "KV_TEST_BAD_SERVICE_PASSWORD"}, 1,
+       "nothing was read"},
+      {{"read", "--out", FDir.File("r.kvset")}, 2, "--password-env"},
+      {{"write", file, "--password-env", "KV_TEST_UNSET_VARIABLE"}, 2, "KV_TEST_UNSET_VARIABLE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    FSim.ClearLog();
+    const TRun r = Cli(c.Args + FLink);
+    EXPECT_EQ(r.Status, c.Status) << r.Err.toStdString();
+    // One error line (progress lines may stand before it).
+    EXPECT_EQ(r.Err.count("kelvanto-cli: "), 1) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(c.Says)) << r.Err.toStdString();
+    EXPECT_FALSE((r.Out + r.Err).contains("2024091")) << "a password was shown";
+    for (const QString& wr : Writes(FSim))
+      EXPECT_EQ(WriteStart(wr), qva::kServicePasswordRegister) << wr.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(FDir.File("r.kvset")));
+
+  FSim.Stop();
+  StartQva("15.22");
+  FSim.ClearLog();
+  const TRun newer = Cli(QStringList{"write", file, "--password-env", "KV_TEST_SERVICE_PASSWORD"} + FLink);
+  EXPECT_EQ(newer.Status, 1);
+  EXPECT_TRUE(newer.Err.contains("Device software newer than expected")) << newer.Err.toStdString();
+  EXPECT_TRUE(Writes(FSim).isEmpty());
+}
+
+// Exchange files that cannot be taken change nothing and give exit status 3 with one line.
+TEST_F(CliTest, BadExchangeFilesChangeNothing) {
+  const QString good = FDir.Write("good.kelvantomobile",
+                                  R"({"firmwareVersionMajor": 14, "firmwareVersionMinor": 99, "parameters": {"29": "9"}})");
+  const QString qvaFile = FDir.File("q.kvset");
+  ASSERT_EQ(Cli({"mobile-import", good, "--into", qvaFile}).Status, 0);
+  const auto kept = ParameterSection(qvaFile);
+  EXPECT_EQ(kept.at("ID29"), "9");
+  const QString rdcFile = FDir.Write("rdc.kvset", "[General]\nPanelCount=1\nDeviceType_str=dtRDC210\n");
+  const struct {
+    QStringList Args;
+    const char* Says;
+  } cases[] = {
+      {{"mobile-import", FDir.Write("cut.kelvantomobile", R"({"firmwareVersionMajor": 15, "parame)"), "--into", qvaFile},
+       "cut.kelvantomobile"},
+      {{"mobile-import",
+        FDir.Write("newer.kelvantomobile", R"({"firmwareVersionMajor": 15, "firmwareVersionMinor": 22, "parameters": {}})"),
+        "--into", qvaFile},
+       "not supported by current version"},
+      {{"mobile-import", FDir.Write("list.kelvantomobile", R"({"firmwareVersionMajor": 15, "firmwareVersionMinor": 1,
+         "parameters": [1, 2]})"), "--into", qvaFile},
+       "No valid parameters"},
+      {{"mobile-import", good, "--into", rdcFile}, "rdc.kvset"},
+      {{"mobile-export", rdcFile, "--out", FDir.File("x.kelvantomobile")}, "rdc.kvset"},
+      {{"mobile-export", qvaFile, "--out", FDir.File("no such folder/x.kelvantomobile")}, "x.kelvantomobile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    const TRun r = Cli(c.Args);
+    EXPECT_EQ(r.Status, 3) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.trimmed().count('\n'), 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(c.Says)) << r.Err.toStdString();
+  }
+  EXPECT_EQ(ParameterSection(qvaFile), kept);
+}
+
+// Over RTU: service access, a write and a read back.
+TEST_F(CliTest, QvaOverRtu) {
+  test::TPtyPair pty;
+  QString err;
+  ASSERT_TRUE(pty.Start(&err)) << err.toStdString();
+  ASSERT_TRUE(FSim.Start({"--family", "qva", "--version", "15.21", "--freeze", "--id", "3", "--serial", pty.A(),
+                          "--parity", "N"},
+                         1, &err))
+      << err.toStdString();
+  const QStringList link{"--serial", pty.B(), "--parity", "none", "--id", "3", "--timeout", "300",
+                         "--password-env", "KV_TEST_SERVICE_PASSWORD"};
+  const QString a = FDir.File("a.kvset"), b = FDir.File("b.kvset");
+  ASSERT_EQ(Cli(QStringList{"read", "--out", a} + link).Status, 0);
+  SetInFile(a, "ID234", 180);  // service interval, days
+  const TRun w = Cli(QStringList{"write", a} + link);
+  ASSERT_EQ(w.Status, 0) << w.Err.toStdString();
+  ASSERT_EQ(Cli(QStringList{"read", "--out", b} + link).Status, 0);
+  EXPECT_EQ(DifferingCodes(Cli({"--json", "diff", a, b}).Json()), (std::set<std::string>{"ID102"}));
 }
 
 TEST(CliPageTables, EveryListedRowExistsAndPagesAreKnown) {

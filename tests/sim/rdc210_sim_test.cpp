@@ -168,6 +168,28 @@ TEST(SimulatedRdc210, WritesKeepMirrorsAndRefuseWhatTheDeviceRefuses) {
   EXPECT_EQ(dev.Read(3191), 0xFFFF);
 }
 
+// The quick-application menu register exists from software 1.60 on; older controllers
+// refuse it as an unknown register.
+TEST(SimulatedRdc210, QuickApplicationMenuFrom160) {
+  const struct {
+    const char* Version;
+    bool Exists;
+  } cases[] = {{"1.50", false}, {"1.60", true}, {"2.05", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Version);
+    test::TDevSim sim;
+    ASSERT_TRUE(sim.Start(FamilyArgs("rdc210", c.Version, {"--freeze"})));
+    TClient dev(sim.TcpPort());
+    ASSERT_TRUE(dev.Connected);
+    EXPECT_EQ(dev.Write(3470, 0), c.Exists);
+    if (c.Exists) {
+      EXPECT_EQ(dev.Read(3470), 0);
+    } else {
+      EXPECT_EQ(errno, EMBXILADD);
+    }
+  }
+}
+
 // The clock runs from what was set; the process answers the main switch, manual
 // defrost and its stop, alarms come and go with the room, and a factory reset restores
 // the settings.
