@@ -23,9 +23,9 @@ int TCliArgs::IntValue(const QString& name, int def, int lo, int hi) const {
 }
 
 TCliArgs TCliArgs::Parse(const QStringList& args,
-                         const std::function<const std::vector<TOptionSpec>*(const QString&)>& specsOf) {
+                         const std::function<const std::vector<TOptionDef>*(const QString&)>& defsOf) {
   TCliArgs out;
-  const std::vector<TOptionSpec>* specs = nullptr;
+  const std::vector<TOptionDef>* defs = nullptr;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
     if (a == QLatin1String("--json")) {
@@ -37,7 +37,7 @@ TCliArgs TCliArgs::Parse(const QStringList& args,
       continue;
     }
     if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
-      if (!specs) throw ECliError(esUsage, QStringLiteral("option %1 before the command").arg(a));
+      if (!defs) throw ECliError(esUsage, QStringLiteral("option %1 before the command").arg(a));
       QString name = a.mid(2), value;
       bool inlineValue = false;
       if (const int eq = int(name.indexOf(QLatin1Char('='))); eq >= 0) {
@@ -45,24 +45,24 @@ TCliArgs TCliArgs::Parse(const QStringList& args,
         name = name.left(eq);
         inlineValue = true;
       }
-      const TOptionSpec* spec = nullptr;
-      for (const TOptionSpec& s : *specs)
-        if (s.Name == name) spec = &s;
-      if (!spec) throw ECliError(esUsage, QStringLiteral("%1 has no option --%2").arg(out.Command, name));
-      if (spec->Arg.isEmpty()) {
+      const TOptionDef* def = nullptr;
+      for (const TOptionDef& s : *defs)
+        if (s.Name == name) def = &s;
+      if (!def) throw ECliError(esUsage, QStringLiteral("%1 has no option --%2").arg(out.Command, name));
+      if (def->Arg.isEmpty()) {
         if (inlineValue) throw ECliError(esUsage, QStringLiteral("--%1 takes no value").arg(name));
       } else if (!inlineValue) {
-        if (i + 1 >= args.size()) throw ECliError(esUsage, QStringLiteral("--%1 needs %2").arg(name, spec->Arg));
+        if (i + 1 >= args.size()) throw ECliError(esUsage, QStringLiteral("--%1 needs %2").arg(name, def->Arg));
         value = args[++i];
       }
-      if (out.FValues.contains(name) && !spec->Repeat)
+      if (out.FValues.contains(name) && !def->Repeat)
         throw ECliError(esUsage, QStringLiteral("--%1 given twice").arg(name));
       out.FValues[name] << value;
       continue;
     }
-    if (!specs) {
-      specs = specsOf(a);
-      if (!specs) throw ECliError(esUsage, QStringLiteral("unknown command \"%1\" (see kelvanto-cli --help)").arg(a));
+    if (!defs) {
+      defs = defsOf(a);
+      if (!defs) throw ECliError(esUsage, QStringLiteral("unknown command \"%1\" (see kelvanto-cli --help)").arg(a));
       out.Command = a;
       continue;
     }

@@ -32,7 +32,7 @@ class ECliError : public std::runtime_error {
   QString FMessage;
 };
 
-struct TOptionSpec {
+struct TOptionDef {
   QString Name;      // without the leading "--"
   QString Arg;       // empty: a flag
   QString Help;
@@ -55,10 +55,10 @@ class TCliArgs {
 
   // Splits the arguments after the program name. The global flags (--json, --help) may
   // stand anywhere; the first other word is the command, whose options are checked
-  // against its specs ("--name value" and "--name=value"). specsOf answers nullptr for
+  // against its defs ("--name value" and "--name=value"). defsOf answers nullptr for
   // an unknown command.
   static TCliArgs Parse(const QStringList& args,
-                        const std::function<const std::vector<TOptionSpec>*(const QString&)>& specsOf);
+                        const std::function<const std::vector<TOptionDef>*(const QString&)>& defsOf);
 
   QMap<QString, QStringList> FValues;
 };

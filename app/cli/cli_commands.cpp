@@ -143,9 +143,9 @@ const TCommand* FindCommand(const QString& name) {
 }
 
 namespace {
-QString OptionLines(const std::vector<TOptionSpec>& specs) {
+QString OptionLines(const std::vector<TOptionDef>& defs) {
   QString t;
-  for (const TOptionSpec& o : specs) {
+  for (const TOptionDef& o : defs) {
     QString head = QStringLiteral("  --") + o.Name + (o.Arg.isEmpty() ? QString() : QLatin1Char(' ') + o.Arg);
     if (head.size() < 32) head = head.leftJustified(32);
     t += head + QLatin1Char(' ') + o.Help + QLatin1Char('\n');
@@ -162,7 +162,7 @@ QString ProgramHelp() {
   for (const TCommand& c : Commands()) t += QStringLiteral("  %1 %2\n").arg(c.Name.leftJustified(13), c.Summary);
   t += QStringLiteral(
       "\nLINK (commands that talk to a device):\n");
-  t += OptionLines(LinkOptionSpecs());
+  t += OptionLines(LinkOptionDefs());
   t += QStringLiteral(
       "\nGlobal options:\n"
       "  --json                           print one JSON document on standard output (keys per command:\n"
@@ -178,7 +178,7 @@ QString ProgramHelp() {
 QString CommandHelp(const TCommand& c) {
   QString t = QStringLiteral("Usage: kelvanto-cli [--json] %1 %2\n\n%3\n").arg(c.Name, c.Synopsis, c.Help);
   if (!c.Options.empty()) t += QStringLiteral("\nOptions:\n") + OptionLines(c.Options);
-  if (c.Link) t += QStringLiteral("\nLINK:\n") + OptionLines(LinkOptionSpecs());
+  if (c.Link) t += QStringLiteral("\nLINK:\n") + OptionLines(LinkOptionDefs());
   return t;
 }
 

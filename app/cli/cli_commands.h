@@ -21,7 +21,7 @@ struct TCommand {
   QString Synopsis;  // the arguments after the command name
   QString Summary;   // one line for the program's help
   QString Help;      // the command's own help, including its JSON keys
-  std::vector<TOptionSpec> Options;
+  std::vector<TOptionDef> Options;
   bool Link = false;  // takes the link options
   int MinArgs = 0, MaxArgs = 0;  // positional arguments; -1: no upper limit
   TExitStatus (*Run)(const TCliArgs& args, TOutput& out) = nullptr;

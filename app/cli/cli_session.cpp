@@ -15,7 +15,7 @@
 
 namespace kv::cli {
 
-std::vector<TOptionSpec> LinkOptionSpecs() {
+std::vector<TOptionDef> LinkOptionDefs() {
   return {
       {"serial", "PORT", "serial port of the RS-485 adapter (Modbus RTU)"},
       {"baud", "N", "baud rate (default 38400)"},

@@ -14,7 +14,7 @@
 namespace kv::cli {
 
 // The options shared by every command that talks to a device.
-std::vector<TOptionSpec> LinkOptionSpecs();
+std::vector<TOptionDef> LinkOptionDefs();
 
 // What the device-type register and the information block said.
 struct TDeviceIdentity {

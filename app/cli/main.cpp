@@ -48,18 +48,18 @@ int main(int argc, char** argv) {
   TOutput out;
   try {
     // Link options belong to every command that talks to a device.
-    static std::vector<std::vector<TOptionSpec>> specs;
+    static std::vector<std::vector<TOptionDef>> defs;
     for (const TCommand& c : Commands()) {
-      std::vector<TOptionSpec> s = c.Options;
+      std::vector<TOptionDef> s = c.Options;
       if (c.Link) {
-        const auto link = LinkOptionSpecs();
+        const auto link = LinkOptionDefs();
         s.insert(s.end(), link.begin(), link.end());
       }
-      specs.push_back(std::move(s));
+      defs.push_back(std::move(s));
     }
-    args = TCliArgs::Parse(raw, [](const QString& name) -> const std::vector<TOptionSpec>* {
+    args = TCliArgs::Parse(raw, [](const QString& name) -> const std::vector<TOptionDef>* {
       for (size_t i = 0; i < Commands().size(); ++i)
-        if (Commands()[i].Name == name) return &specs[i];
+        if (Commands()[i].Name == name) return &defs[i];
       return nullptr;
     });
     const TCommand* c = FindCommand(args.Command);
