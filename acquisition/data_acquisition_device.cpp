@@ -30,17 +30,11 @@ std::string DeviceSection(int i) { return "Device_" + std::to_string(i); }
 std::string CurveSection(int i, int k) { return DeviceSection(i) + "_Curve_" + std::to_string(k); }
 QString TwoDigits(int i) { return QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')); }
 
-// Splits days into a date and the minutes of the day, without going through a local
-// date-time (which a daylight-saving gap could make invalid).
+// The date and the minutes of the day of a time stamp.
 void SplitDays(double days, QDate& date, int& minutes) {
-  double whole = std::floor(days);
-  qint64 ms = std::llround((days - whole) * 86400000.0);
-  if (ms >= 86400000) {
-    whole += 1;
-    ms -= 86400000;
-  }
-  date = kDayZero.addDays(qint64(whole));
-  minutes = int(ms / 60000);
+  QTime time;
+  kv::SplitDays(days, date, time);
+  minutes = time.msecsSinceStartOfDay() / 60000;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "acquisition/data_acquisition_device.h"
 #include "base/number_text.h"
 #include "base/translate.h"
+#include "model/device_info.h"
 
 namespace kv {
 
@@ -39,16 +40,6 @@ const char* const kTimeFormatNames[] = {"etfDefault", "etfSample", "etfSeconds",
 const char* const kDelimiterNames[] = {"ecdSemicolon", "ecdComma", "ecdTab", "ecdSpace", "ecdCustom"};
 const char* const kRangeNames[] = {"erAll", "erCustom"};
 
-void SplitDays(double days, QDate& date, QTime& time) {
-  double whole = std::floor(days);
-  qint64 ms = std::llround((days - whole) * 86400000.0);
-  if (ms >= 86400000) {
-    whole += 1;
-    ms -= 86400000;
-  }
-  date = kDayZero.addDays(qint64(whole));
-  time = QTime::fromMSecsSinceStartOfDay(int(ms));
-}
 
 QString DefaultDateFormat() { return QLocale::system().dateFormat(QLocale::ShortFormat); }
 

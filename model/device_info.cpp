@@ -194,4 +194,15 @@ QDateTime DaysToDateTime(double days) {
   return QDateTime(kDayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
 }
 
+void SplitDays(double days, QDate& date, QTime& time) {
+  double whole = std::floor(days);
+  qint64 ms = std::llround((days - whole) * 86400000.0);
+  if (ms >= 86400000) {
+    whole += 1;
+    ms -= 86400000;
+  }
+  date = kDayZero.addDays(qint64(whole));
+  time = QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
 }  // namespace kv

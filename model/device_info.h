@@ -105,5 +105,8 @@ QDate IsoWeekDate(int year, int week, int dayOfWeek);
 // keep them so). No time-zone conversion.
 double DateTimeToDays(const QDateTime& t);
 QDateTime DaysToDateTime(double days);
+// Splits days into the date and the time of day (floor of the days, milliseconds rounded),
+// without going through a local date-time that a daylight-saving gap could make invalid.
+void SplitDays(double days, QDate& date, QTime& time);
 
 }  // namespace kv

@@ -78,15 +78,7 @@ bool TQvaDevice::RowValid(int label) const {
                          it->FMajorVersionUntil, it->FMinorVersionUntil);
 }
 
-// Encoded exactly as the program encodes a value it writes.
-uint16_t TQvaDevice::Encode(int label, double value) const {
-  TModbusItem* it = FParams->Items(label);
-  const float keep = it->FValue;
-  it->FValue = static_cast<float>(value);
-  const uint16_t w = it->WriteValue();
-  it->FValue = keep;
-  return w;
-}
+uint16_t TQvaDevice::Encode(int label, double value) const { return EncodeAsProgram(*FParams->Items(label), value); }
 
 double TQvaDevice::Value(int label) const {
   TModbusItem* it = FParams->Items(label);

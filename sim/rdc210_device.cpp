@@ -75,15 +75,7 @@ bool TRdc210Device::MirrorValid(int label) const {
                          it->FAltMajorVersionUntil, it->FAltMinorVersionUntil);
 }
 
-// Encoded exactly as the program encodes a value it writes.
-uint16_t TRdc210Device::Encode(int label, double value) const {
-  TModbusItem* it = FParams->Items(label);
-  const float keep = it->FValue;
-  it->FValue = static_cast<float>(value);
-  const uint16_t w = it->WriteValue();
-  it->FValue = keep;
-  return w;
-}
+uint16_t TRdc210Device::Encode(int label, double value) const { return EncodeAsProgram(*FParams->Items(label), value); }
 
 double TRdc210Device::Value(int label) const {
   TModbusItem* it = FParams->Items(label);
