@@ -60,6 +60,8 @@ bool LessNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::Ca
 
 }  // namespace
 
+int LabelOfCode(const QString& code) { return CodeIndex().value(code, -1); }
+
 const std::vector<TParameterRow>& ParameterRows() {
   static const std::vector<TParameterRow> rows = ParseParameters();
   return rows;

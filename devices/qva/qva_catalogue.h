@@ -30,6 +30,8 @@ struct TParameterRow {
 
 // The parsed table, in label order (parsed once per process).
 const std::vector<TParameterRow>& ParameterRows();
+// The label of the row with this code (exact spelling), or -1.
+int LabelOfCode(const QString& code);
 
 // The compiler of this family's condition texts: codes resolve to their labels.
 TConditionCompiler& Conditions();

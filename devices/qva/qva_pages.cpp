@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/qva/qva_pages.h"
 
-#include <QHash>
-
 #include "devices/qva/qva_catalogue.h"
 
 namespace kv::qva {
@@ -12,15 +10,7 @@ extern const char kPageTable[];
 }
 
 const TPageTable& Pages() {
-  static const TPageTable table(detail::kPageTable, [](const QString& code) {
-    static const QHash<QString, int> labels = [] {
-      QHash<QString, int> h;
-      const auto& rows = ParameterRows();
-      for (size_t i = 0; i < rows.size(); ++i) h.insert(rows[i].Code, int(i));
-      return h;
-    }();
-    return labels.value(code, -1);
-  });
+  static const TPageTable table(detail::kPageTable, LabelOfCode);
   return table;
 }
 

@@ -152,6 +152,8 @@ void AddIOTable(TModBusIOList& list, TIOTable table, TModbusItemList* params) {
 
 }  // namespace
 
+int LabelOfCode(const QString& code) { return CodeIndex().value(code, -1); }
+
 const std::vector<TParameterRow>& ParameterRows() {
   static const std::vector<TParameterRow> rows = ParseParameters();
   return rows;

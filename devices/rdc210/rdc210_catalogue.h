@@ -45,6 +45,8 @@ struct TIORow {
 
 // The parsed tables, in table order (parsed once per process).
 const std::vector<TParameterRow>& ParameterRows();
+// The label of the row with this code (exact spelling), or -1.
+int LabelOfCode(const QString& code);
 const std::vector<TIORow>& IORows(TIOTable table);
 
 // The compiler of this family's condition texts: codes resolve to table positions and

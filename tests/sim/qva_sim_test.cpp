@@ -15,49 +15,18 @@
 #include "model/device_info.h"
 #include "model/modbus_item_list.h"
 #include "model/process_state.h"
+#include "tests/sim/sim_client.h"
 #include "tests/support/test_support.h"
 
 namespace kv {
 namespace {
 
+using simtest::TClient;
+using simtest::WaitFor;
+
 constexpr uint16_t kLevel = 3058, kPassword = 3160, kMainSwitch = 3000, kLogoutTime = 3067;
 
-struct TClient {
-  explicit TClient(quint16 port, const char* host = "127.0.0.1") : Ctx(modbus_new_tcp(host, port)) {
-    modbus_set_response_timeout(Ctx, 1, 0);
-    Connected = modbus_connect(Ctx) == 0;
-  }
-  ~TClient() {
-    modbus_close(Ctx);
-    modbus_free(Ctx);
-  }
-  // The word, or -1 with errno set.
-  int Read(int addr) {
-    uint16_t v = 0;
-    return modbus_read_registers(Ctx, addr, 1, &v) == 1 ? v : -1;
-  }
-  uint32_t Read32(int addr) {
-    uint16_t v[2] = {};
-    return modbus_read_registers(Ctx, addr, 2, v) == 2 ? (uint32_t(v[0]) << 16) | v[1] : 0;
-  }
-  bool Write(int addr, uint16_t v) { return modbus_write_register(Ctx, addr, v) == 1; }
-  bool Write32(int addr, uint32_t v) {
-    uint16_t w[2] = {uint16_t(v >> 16), uint16_t(v & 0xFFFF)};
-    return modbus_write_registers(Ctx, addr, 2, w) == 2;
-  }
-  modbus_t* Ctx;
-  bool Connected = false;
-};
 
-template <typename Pred>
-bool WaitFor(Pred pred, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (pred()) return true;
-    QThread::msleep(50);
-  }
-  return pred();
-}
 
 QStringList QvaArgs(const QString& version, QStringList more = {}) {
   return QStringList{"--tcp", "127.0.0.1:0", "--family", "qva", "--version", version} + more;
@@ -81,7 +50,7 @@ TEST(SimulatedQva, EveryCatalogueRowReadsItsFactoryValueOrException02) {
     test::TDevSim sim;
     QString err;
     ASSERT_TRUE(sim.Start(QvaArgs(c.Version, {"--freeze"}), 1, &err)) << err.toStdString();
-    TClient dev(sim.TcpPort());
+    TClient dev(sim.TcpPort(), "127.0.0.1", 1);
     ASSERT_TRUE(dev.Connected);
     SetCurrentDeviceVersion(c.Major, c.Minor);
     std::map<int, int> expected;
@@ -129,7 +98,7 @@ TEST(SimulatedQva, IdentificationAsTheProgramReadsIt) {
   for (const TCase& c : cases) {
     test::TDevSim sim;
     ASSERT_TRUE(sim.Start(QStringList{"--tcp", "127.0.0.1:0", "--family", "qva"} + c.Args));
-    TClient dev(sim.TcpPort());
+    TClient dev(sim.TcpPort(), "127.0.0.1", 1);
     TModBusDeviceType type;
     TModBusQVAInfoList info;
     for (TModbusItemList* list : {static_cast<TModbusItemList*>(&type), static_cast<TModbusItemList*>(&info)})
@@ -156,7 +125,7 @@ TEST(SimulatedQva, ServiceAccessOnlyWithThePasswordAndOnlyUntilLogout) {
   const QString passwords = dir.Write("pw.txt", "service=12345678\n");
   test::TDevSim sim;
   ASSERT_TRUE(sim.Start(QvaArgs("14.00", {"--password-file", passwords})));
-  TClient dev(sim.TcpPort());
+  TClient dev(sim.TcpPort(), "127.0.0.1", 1);
   EXPECT_EQ(dev.Read(kLevel), 1);
   EXPECT_FALSE(dev.Write(kMainSwitch, 1));  // ID1 needs "Service"
   EXPECT_EQ(errno, EMBXILFUN);
@@ -196,7 +165,7 @@ TEST(SimulatedQva, NoConfiguredPasswordMeansNoServiceAccess) {
   qunsetenv("KELVANTO_DEVSIM_SERVICE_PASSWORD");
   test::TDevSim sim;
   ASSERT_TRUE(sim.Start(QvaArgs("14.00")));
-  TClient dev(sim.TcpPort());
+  TClient dev(sim.TcpPort(), "127.0.0.1", 1);
   for (uint32_t pw : {0u, 1u, 12345678u}) {
     ASSERT_TRUE(dev.Write32(kPassword, pw));
     EXPECT_EQ(dev.Read(kLevel), 1);
@@ -211,7 +180,7 @@ TEST(SimulatedQva, ValveModesAlarmsAndReboot) {
   test::TDevSim sim;
   ASSERT_TRUE(sim.Start(QvaArgs("14.00", {"--reboot-ms", "800"})));
   qunsetenv("KELVANTO_DEVSIM_SERVICE_PASSWORD");
-  TClient dev(sim.TcpPort());
+  TClient dev(sim.TcpPort(), "127.0.0.1", 1);
   // A fresh QVA has no valve type: warning A1, stamped at run time 0.
   EXPECT_TRUE(WaitFor([&] { return (dev.Read(3131) & 1) != 0; }, 2000));
   EXPECT_EQ(dev.Read32(3200), 0u);
@@ -258,8 +227,8 @@ TEST(SimulatedQva, SeveralQvasOnDistinctAddresses) {
   QStringList lines;
   ASSERT_TRUE(sim.WaitForLines("ready", 2, 10000, &lines)) << sim.StdErr().toStdString();
   ASSERT_EQ(lines.size(), 2);
-  TClient a(static_cast<quint16>(lines[0].section(':', -1).toUInt()), "127.0.0.2");
-  TClient b(static_cast<quint16>(lines[1].section(':', -1).toUInt()), "127.0.0.3");
+  TClient a(static_cast<quint16>(lines[0].section(':', -1).toUInt()), "127.0.0.2", 1);
+  TClient b(static_cast<quint16>(lines[1].section(':', -1).toUInt()), "127.0.0.3", 1);
   ASSERT_TRUE(a.Connected && b.Connected);
   EXPECT_EQ(a.Read(5001), 70);
   EXPECT_EQ(b.Read(5001), 70);

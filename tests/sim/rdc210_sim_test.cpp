@@ -16,48 +16,20 @@
 #include "model/device_info.h"
 #include "model/modbus_item_list.h"
 #include "model/process_state.h"
+#include "tests/sim/sim_client.h"
 #include "tests/support/test_support.h"
 
 namespace kv {
 namespace {
 
-// A TCP client of the simulator that closes itself.
-struct TClient {
-  explicit TClient(quint16 port) : Ctx(modbus_new_tcp("127.0.0.1", port)) {
-    modbus_set_response_timeout(Ctx, 2, 0);
-    Connected = modbus_connect(Ctx) == 0;
-  }
-  ~TClient() {
-    modbus_close(Ctx);
-    modbus_free(Ctx);
-  }
-  // The word, or -1 with errno set.
-  int Read(int addr) {
-    uint16_t v = 0;
-    return modbus_read_registers(Ctx, addr, 1, &v) == 1 ? v : -1;
-  }
-  bool Write(int addr, uint16_t v) { return modbus_write_register(Ctx, addr, v) == 1; }
-  bool WriteMany(int addr, std::vector<uint16_t> v) {
-    return modbus_write_registers(Ctx, addr, static_cast<int>(v.size()), v.data()) == static_cast<int>(v.size());
-  }
-  modbus_t* Ctx;
-  bool Connected = false;
-};
+using simtest::TClient;
+using simtest::WaitFor;
+
 
 QStringList FamilyArgs(const char* family, const char* version, QStringList more = {}) {
   return QStringList{"--tcp", "127.0.0.1:0", "--family", family, "--version", version} + more;
 }
 
-// Polls until pred holds or ms pass.
-template <typename Pred>
-bool WaitFor(Pred pred, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (pred()) return true;
-    QThread::msleep(50);
-  }
-  return pred();
-}
 
 // The program's own rows and encoding decide what every register must hold: the factory
 // value of the row valid for the version, or exception 02 where no row is valid.
