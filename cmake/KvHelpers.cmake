@@ -3,7 +3,7 @@
 
 # Precompiled Qt headers keep CI builds short.
 function(kv_qt_pch target)
-  if(NOT KV_FUZZ)
+  if(KV_PCH AND NOT KV_FUZZ)
     target_precompile_headers(${target} PRIVATE
       <QtCore/QString> <QtCore/QStringList> <QtCore/QObject> <QtCore/QVector>
       <QtCore/QList> <QtCore/QHash> <QtCore/QVariant> <QtCore/QDateTime>
