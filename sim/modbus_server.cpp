@@ -40,26 +40,6 @@ void RequestRange(const uint8_t* pdu, size_t length, int& first, int& count) {
   }
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) {
-      const ssize_t w = ::write(fd, data, length);
-      if (w <= 0) return false;
-      data += w;
-      length -= static_cast<size_t>(w);
-      continue;
-    }
-    if (n <= 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Bends a normal reply so that it no longer answers its request.
 void MakeMismatch(std::vector<uint8_t>& reply) {
   if (reply.size() < 2 || (reply[0] & 0x80)) return;
@@ -205,6 +185,33 @@ void TModbusSimServer::Log(int deviceId, const uint8_t* pdu, size_t length) {
   FLog.Write(deviceId, length > 0 ? pdu[0] : -1, first, count);
 }
 
+// Sends the whole reply unless the peer takes nothing for kSendTimeoutMs or the server
+// stops: a client that never reads must hold neither its thread nor the shutdown.
+bool TModbusSimServer::Send(int fd, const uint8_t* data, size_t length) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(kSendTimeoutMs);
+  while (length > 0) {
+    if (FStop) return false;
+    ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, data, length);  // serial line (opened non-blocking)
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 50)));
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
 bool TModbusSimServer::SleepUnlessStopped(int ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!FStop) {
@@ -239,8 +246,13 @@ void TModbusSimServer::TcpAcceptLoop() {
   while (!FStop) {
     pollfd p{FListenFd, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
-    const int fd = ::accept(FListenFd, nullptr, nullptr);
-    if (fd < 0) continue;
+    const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      // Out of descriptors (or memory) the connection stays queued and poll reports it
+      // again at once: pause instead of spinning, still watching for the stop.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) SleepUnlessStopped(100);
+      continue;
+    }
     // Replies go out at once, as a device's would.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -254,12 +266,22 @@ void TModbusSimServer::TcpAcceptLoop() {
         ++it;
       }
     }
+    if (static_cast<int>(FClients.size()) >= FMaxClients) {
+      ::close(fd);  // full: refused, the clients already served keep their threads
+      continue;
+    }
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    FClients.push_back({std::thread([this, fd, finished] {
-                          TcpClientLoop(fd);
+    auto socket = std::make_shared<int>(fd);
+    FClients.push_back({std::thread([this, socket, finished] {
+                          TcpClientLoop(*socket);
+                          {
+                            std::lock_guard l(FClientLock);
+                            ::close(*socket);
+                            *socket = -1;
+                          }
                           *finished = true;
                         }),
-                        finished});
+                        finished, socket});
   }
 }
 
@@ -299,9 +321,8 @@ void TModbusSimServer::TcpClientLoop(int fd) {
     std::vector<uint8_t> adu = {req[0], req[1], 0, 0, static_cast<uint8_t>((reply.size() + 1) >> 8),
                                 static_cast<uint8_t>((reply.size() + 1) & 0xFF), static_cast<uint8_t>(unit)};
     adu.insert(adu.end(), reply.begin(), reply.end());
-    if (!WriteAll(fd, adu.data(), adu.size())) break;
+    if (!Send(fd, adu.data(), adu.size())) break;
   }
-  ::close(fd);
   modbus_set_socket(ctx, -1);
   modbus_free(ctx);
 }
@@ -392,18 +413,22 @@ void TModbusSimServer::HandleRtuFrame(const uint8_t* frame, size_t length) {
   if (kind == TFaultKind::BadCrc) c ^= 0x5A5A;
   adu.push_back(static_cast<uint8_t>(c & 0xFF));
   adu.push_back(static_cast<uint8_t>(c >> 8));
-  WriteAll(FRtuFd, adu.data(), adu.size());
+  Send(FRtuFd, adu.data(), adu.size());
 }
 
 void TModbusSimServer::Stop() {
   FStop = true;
   if (FAcceptThread.joinable()) FAcceptThread.join();
+  std::vector<TClient> clients;
   {
     std::lock_guard g(FClientLock);
+    // Wakes every client thread, whatever it waits for on its socket.
     for (auto& c : FClients)
-      if (c.Thread.joinable()) c.Thread.join();
-    FClients.clear();
+      if (*c.Fd >= 0) ::shutdown(*c.Fd, SHUT_RDWR);
+    clients.swap(FClients);
   }
+  for (auto& c : clients)
+    if (c.Thread.joinable()) c.Thread.join();
   if (FRtuThread.joinable()) FRtuThread.join();
   if (FTcpCtx) {
     if (FListenFd >= 0) ::close(FListenFd);

@@ -57,10 +57,14 @@ class TRequestLog {
 };
 
 // The simulator's Modbus server: serves register banks of one or more device ids over
-// TCP (several clients at once, one thread each) and over one serial line (RTU, several
-// device ids on the same line), with the configured faults.
+// TCP (several clients at once, one thread each, up to MaxClients) and over one serial
+// line (RTU, several device ids on the same line), with the configured faults.
 class TModbusSimServer {
  public:
+  static constexpr int kDefaultMaxClients = 32;
+  // A reply that cannot be sent for this long drops its client.
+  static constexpr int kSendTimeoutMs = 5000;
+
   TModbusSimServer();
   ~TModbusSimServer();
   TModbusSimServer(const TModbusSimServer&) = delete;
@@ -72,6 +76,8 @@ class TModbusSimServer {
   TRegisterBank* Device(int id);
   void AddFault(const TFault& fault);
   bool OpenLog(const std::string& fileName, std::string& error);
+  // TCP clients served at once; further ones are closed as soon as they connect.
+  void SetMaxClients(int count) { FMaxClients = count < 1 ? 1 : count; }
 
   // Listens on host:port (port 0 picks a free one); returns the port or -1.
   int StartTcp(const std::string& host, int port, std::string& error);
@@ -88,6 +94,7 @@ class TModbusSimServer {
   const TFault* MatchFault(int deviceId, const uint8_t* pdu, size_t length) const;
   void Log(int deviceId, const uint8_t* pdu, size_t length);
   bool SleepUnlessStopped(int ms);
+  bool Send(int fd, const uint8_t* data, size_t length);
   void TcpAcceptLoop();
   void TcpClientLoop(int fd);
   void RtuLoop();
@@ -106,8 +113,10 @@ class TModbusSimServer {
   struct TClient {
     std::thread Thread;
     std::shared_ptr<std::atomic<bool>> Finished;
+    std::shared_ptr<int> Fd;  // -1 once the client thread closed it; guarded by FClientLock
   };
   std::vector<TClient> FClients;
+  int FMaxClients = kDefaultMaxClients;
   // RTU
   ::_modbus* FRtuCtx = nullptr;
   int FRtuFd = -1;

@@ -4,8 +4,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #ifndef KV_BUILD_VERSION
 #define KV_BUILD_VERSION "0.0.0.0"
@@ -39,6 +46,21 @@ QList<int> ClosedNumbers(const QString& text, bool includeOpen) {
 QString WithSlash(QString p) {
   if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
   return p;
+}
+
+// Makes `path` a folder that only this user may enter. Something that already stands
+// there must be our own real folder (a link, or another user's folder, is refused), and
+// its parent must be ours too, or nobody else could swap the folder for a link later.
+bool MakePrivateDir(const QString& path) {
+  const QByteArray p = QFile::encodeName(QDir::cleanPath(path));
+  const QByteArray parent = QFile::encodeName(QFileInfo(QDir::cleanPath(path)).absolutePath());
+  struct stat st {};
+  if (::lstat(parent.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & S_IWOTH))
+    return false;
+  if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
+  if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  return (st.st_mode & 077) == 0 || ::chmod(p.constData(), 0700) == 0;
 }
 
 bool CanWriteIn(const QString& dir) {
@@ -142,6 +164,20 @@ QString TProductVersionHandler::GetProductDocDir(TUserScope scope) {
 }
 QString TProductVersionHandler::GetIniFileName() {
   return GetProductAppDataDir(TUserScope::CurrentUser) + ProductFileName() + QStringLiteral(".ini");
+}
+
+QString TProductVersionHandler::GetDownloadDir() {
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (!cache.isEmpty()) {
+    const QString product = WithSlash(cache) + CompanyName + QLatin1Char('/') + ProductName;
+    const QString dir = product + QStringLiteral("/Downloads");
+    if (QDir().mkpath(product) && MakePrivateDir(dir)) return WithSlash(dir);
+  }
+  // A name nobody could have guessed beforehand, made 0700 by QTemporaryDir.
+  QTemporaryDir fresh(QDir::tempPath() + QLatin1Char('/') + ProductFileName() + QStringLiteral("-downloads-XXXXXX"));
+  if (!fresh.isValid()) return QString();
+  fresh.setAutoRemove(false);
+  return WithSlash(fresh.path());
 }
 
 }  // namespace kv

@@ -49,6 +49,11 @@ class TProductVersionHandler : public TProductVersionInfo {
   QString GetProductDocDir(TUserScope scope = TUserScope::CurrentUser);
   // The per-user settings file: product application data + ProductFileName + ".ini".
   QString GetIniFileName();
+  // Where downloads (installers, device packages) are kept: the user's cache folder +
+  // company + product + "Downloads/", a folder only this user may enter. When that
+  // cannot be had, a new private folder below the temporary folder; empty when neither
+  // can be made. Never cached: the folder is checked on every call.
+  QString GetDownloadDir();
 
   // The process-wide instance.
   static TProductVersionHandler& Instance();

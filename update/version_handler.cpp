@@ -11,8 +11,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstring>
 
 #include "base/translate.h"
 #include "update/product_version.h"
@@ -38,7 +41,10 @@ void SetUpdateServerBaseAddress(const QString& base) {
 }
 
 TVersionHandler::TVersionHandler(QObject* parent) : QObject(parent) {
-  SetupTempFileName = QDir::tempPath() + QStringLiteral("/Setup.exe");
+  // Never a fixed name in the shared temporary folder, where another user could put a
+  // file or a link first.
+  const QString downloads = TProductVersionHandler::Instance().GetDownloadDir();
+  if (!downloads.isEmpty()) SetupTempFileName = downloads + QStringLiteral("Setup.exe");
   URLPath = UpdateServerBaseAddress() + QStringLiteral("/Kelvanto/");
   VersionFileURL = URLPath + QStringLiteral("Kelvanto.txt");
   SetupFileURL = URLPath + QStringLiteral("Kelvanto.exe");
@@ -75,7 +81,8 @@ void TVersionHandler::Progress(const QString& text) {
   }
 }
 
-bool TVersionHandler::Download(const QString& url, QByteArray& out, QString& error) {
+bool TVersionHandler::Transfer(const QString& url, qint64 maxBytes,
+                              const std::function<bool(const QByteArray&)>& sink, QString& error) {
   QNetworkAccessManager nam;
   QNetworkRequest req{QUrl(url)};
   req.setRawHeader("Accept", "");
@@ -84,7 +91,30 @@ bool TVersionHandler::Download(const QString& url, QByteArray& out, QString& err
   req.setTransferTimeout(ReadTimeoutMs);
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = nam.get(req);
+  // The body is taken as it arrives, so only a little of it is ever held in memory.
+  reply->setReadBufferSize(256 * 1024);
+  qint64 received = 0;
+  bool tooLarge = false, sinkFailed = false;
+  auto take = [&] {
+    if (tooLarge || sinkFailed) return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && status != 200) {
+      reply->readAll();  // an error page is no download
+      return;
+    }
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray chunk = reply->readAll();
+    received += chunk.size();
+    if ((announced.isValid() && announced.toLongLong() > maxBytes) || received > maxBytes) {
+      tooLarge = true;
+      reply->abort();
+    } else if (!chunk.isEmpty() && !sink(chunk)) {
+      sinkFailed = true;
+      reply->abort();
+    }
+  };
   QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   QTimer abortPoll;
   QObject::connect(&abortPoll, &QTimer::timeout, &loop, [&] {
@@ -92,15 +122,20 @@ bool TVersionHandler::Download(const QString& url, QByteArray& out, QString& err
   });
   abortPoll.start(50);
   if (!reply->isFinished()) loop.exec();
-  bool ok = reply->error() == QNetworkReply::NoError;
-  int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (ok && status != 0 && status != 200) {
-    ok = false;
-    error = QStringLiteral("HTTP %1").arg(status);
-  } else if (!ok) {
+  if (reply->error() == QNetworkReply::NoError) take();  // whatever came with the end
+  bool ok = false;
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (tooLarge) {
+    error = QString::fromUtf8(_("The download %1 is larger than %2 bytes")).arg(url).arg(maxBytes);
+  } else if (sinkFailed) {
+    error = QString::fromUtf8(_("The download %1 could not be stored")).arg(url);
+  } else if (reply->error() != QNetworkReply::NoError) {
     error = reply->errorString();
+  } else if (status != 0 && status != 200) {
+    error = QStringLiteral("HTTP %1").arg(status);
+  } else {
+    ok = true;
   }
-  if (ok) out = reply->readAll();
   delete reply;
   return ok;
 }
@@ -109,7 +144,11 @@ TNewVersionResult TVersionHandler::NewVersion() {
   Progress(QString::fromUtf8(_("Calling server")));
   QByteArray data;
   QString err;
-  if (!Download(VersionFileURL, data, err)) {
+  auto collect = [&data](const QByteArray& chunk) {
+    data += chunk;
+    return true;
+  };
+  if (!Transfer(VersionFileURL, MaxVersionFileSize, collect, err)) {
     Progress(QString::fromUtf8(_("Exception calling server")));
     QMutexLocker l(&FLock);
     FLastError = err;
@@ -151,27 +190,36 @@ bool TVersionHandler::LoadSetupFile() {
     FChecksumFailed = true;
     return false;
   }
-  QByteArray data;
-  QString err;
-  if (!Download(SetupFileURL, data, err)) {
+  auto fail = [this](const QString& why, bool checksum = false) {
     QMutexLocker l(&FLock);
-    FLastError = err;
+    FLastError = why;
+    if (checksum) FChecksumFailed = true;
     return false;
-  }
-  QString actual = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+  };
+  if (SetupTempFileName.isEmpty()) return fail(QString::fromUtf8(_("There is no private folder for downloads")));
+  const QFileInfo target(SetupTempFileName);
+  // A new file of our own (0600, a name nobody knew beforehand) beside the target.
+  QTemporaryFile part(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+  if (!part.open()) return fail(part.errorString());
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  auto store = [&](const QByteArray& chunk) {
+    hash.addData(chunk);
+    return part.write(chunk) == chunk.size();
+  };
+  QString err;
+  if (!Transfer(SetupFileURL, MaxSetupFileSize, store, err)) return fail(err);
+  const QString actual = QString::fromLatin1(hash.result().toHex());
   if (actual != expected) {
     QFile::remove(SetupTempFileName);
-    QMutexLocker l(&FLock);
-    FLastError = QString::fromUtf8(_("The downloaded file does not match its checksum"));
-    FChecksumFailed = true;
-    return false;
+    return fail(QString::fromUtf8(_("The downloaded file does not match its checksum")), true);
   }
-  QSaveFile f(SetupTempFileName);
-  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-    QMutexLocker l(&FLock);
-    FLastError = f.errorString();
-    return false;
-  }
+  if (!part.flush()) return fail(part.errorString());
+  part.close();
+  // rename() replaces whatever entry has the target's name; it never writes through a link.
+  if (std::rename(QFile::encodeName(part.fileName()).constData(),
+                  QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  part.setAutoRemove(false);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace kv {
@@ -32,9 +33,13 @@ class TVersionHandler : public QObject {
   QString VersionFileURL;
   QString SetupFileURL;
   QString URLPath;
-  QString SetupTempFileName;  // the system's temporary folder + "Setup.exe" by default
+  // "Setup.exe" in the user's private download folder by default; empty when there is none.
+  QString SetupTempFileName;
   int StartDelayMs = 2000;    // the background check waits this long before it starts
   int ReadTimeoutMs = 2000;
+  // Larger downloads are refused: a version file is a few lines, a package some MiB.
+  qint64 MaxVersionFileSize = 64 * 1024;
+  qint64 MaxSetupFileSize = 512LL * 1024 * 1024;
 
   void SetBuildVersion(const QString& text);
   QString BuildVersion() const { return FBuildVersion; }
@@ -49,10 +54,14 @@ class TVersionHandler : public QObject {
   bool VersionCheckFail() const { return FVersionCheckFail; }
   bool TaskRunning() const;
 
-  // Downloads and parses the version file and compares it with the local version.
+  // Downloads and parses the version file and compares it with the local version; a file
+  // larger than MaxVersionFileSize is an error.
   TNewVersionResult NewVersion();
   // Downloads SetupFileURL into SetupTempFileName and checks its SHA-256; false (and no
-  // file left) when the download failed, the version file gave no checksum or it differs.
+  // file left) when the download failed, was larger than MaxSetupFileSize, the version
+  // file gave no checksum or it differs. The file is streamed to a new file of its own and
+  // renamed into place: whatever stood at the name before (even a link) is replaced, never
+  // written through.
   bool LoadSetupFile();
   // The whole check on the calling thread; outcome events are raised at its end.
   void CheckVersion();
@@ -73,7 +82,11 @@ class TVersionHandler : public QObject {
   void RunCheck();
   void Progress(const QString& text);
   void DeliverOutcome();
-  bool Download(const QString& url, QByteArray& out, QString& error);
+  // Fetches url, handing the body to `sink` piece by piece as it arrives; false with
+  // `error` on a failure, an HTTP status other than 200, more than maxBytes or a sink
+  // that returns false.
+  bool Transfer(const QString& url, qint64 maxBytes, const std::function<bool(const QByteArray&)>& sink,
+                QString& error);
 
   QString FBuildVersion;
   mutable QMutex FLock;  // guards the texts written by the task

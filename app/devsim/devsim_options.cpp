@@ -171,6 +171,12 @@ const std::vector<TOptionRow>& Rows() {
          if (!ToInt(v, o.RebootMs) || o.RebootMs < 0 || o.RebootMs > 600000) return e = "bad --reboot-ms", false;
          return true;
        }},
+      {"--max-clients", "N", "TCP clients served at once per link (default 32); further ones are closed at once",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         if (!ToInt(v, o.MaxClients) || o.MaxClients < 1 || o.MaxClients > 1000)
+           return e = "--max-clients takes 1 to 1000", false;
+         return true;
+       }},
       {"--log", "FILE", "append one line per request received (time, id, function, start, count)",
        [](const std::string& v, TOptions& o, std::string&) { o.LogFile = v; return true; }},
   };

@@ -46,6 +46,7 @@ struct TOptions {
   std::vector<int> Ids;
   std::vector<sim::TFault> Faults;
   std::string LogFile;
+  int MaxClients = sim::TModbusSimServer::kDefaultMaxClients;  // per TCP link
 };
 
 // False with a message on a bad command line.

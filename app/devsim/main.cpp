@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
       devices.push_back(std::move(device));
     }
     for (const auto& f : options.Faults) server->AddFault(f);
+    server->SetMaxClients(options.MaxClients);
     if (!options.LogFile.empty() && !server->OpenLog(options.LogFile, error)) return Fail(error, 1);
     servers.push_back(std::move(server));
   }

@@ -3,8 +3,9 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "base/ini_file.h"
@@ -131,10 +132,11 @@ bool WriteDiagramRequest(const QString& requestFile, const QString& databaseFile
   return true;
 }
 
-bool RunLintrace(const QString& programDir, int timeoutMs) {
+bool RunLintrace(const QString& programDir, int timeoutMs, const QString& requestFile) {
   QProcess proc;
   // Our own renderer beside the program, never whatever a search of PATH would find.
   proc.setProgram(QDir(programDir).absoluteFilePath(QStringLiteral("lintrace")));
+  if (!requestFile.isEmpty()) proc.setArguments({QFileInfo(requestFile).absoluteFilePath()});
   proc.setWorkingDirectory(programDir);
   proc.setStandardOutputFile(QProcess::nullDevice());
   proc.setStandardErrorFile(QProcess::nullDevice());
@@ -157,12 +159,18 @@ bool RunLintrace(const QString& programDir, int timeoutMs) {
 
 bool CreateElectricalDiagram(const TDeviceProperties& device, const QString& pdfFile, const QString& programDir,
                              QString* error, int timeoutMs) {
-  const QString request = QDir(programDir).filePath(QString::fromLatin1(kDiagramRequestFileName));
-  QFile::remove(request);
-  if (!WriteDiagramRequest(request, QDir(programDir).filePath(QString::fromLatin1(kDiagramDatabaseFileName)),
+  // A folder only this user may enter (QTemporaryDir makes it 0700 under a name nobody
+  // knew beforehand), so no other run and no other user touches the request.
+  QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kelvanto-diagram-XXXXXX"));
+  if (!folder.isValid()) {
+    if (error) *error = QStringLiteral("Cannot create a temporary folder: ") + folder.errorString();
+    return false;
+  }
+  const QString request = folder.filePath(QString::fromLatin1(kDiagramRequestFileName));
+  if (!WriteDiagramRequest(request, QDir(programDir).absoluteFilePath(QString::fromLatin1(kDiagramDatabaseFileName)),
                            pdfFile, device, error))
     return false;
-  RunLintrace(programDir, timeoutMs);
+  RunLintrace(programDir, timeoutMs, request);
   // Only the renderer's own flag tells whether the PDF was written.
   TIniFile back(request.toStdString());
   return back.ReadBool("General", "PDFCreated", false);

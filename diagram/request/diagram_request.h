@@ -6,7 +6,7 @@
 
 namespace kv {
 
-// The request file that Lintrace reads beside itself.
+// The request file that Lintrace reads beside itself when it is given none.
 inline constexpr const char* kDiagramRequestFileName = "PDFCreation.ini";
 inline constexpr const char* kDiagramDatabaseFileName = "ElectricalDiagrams.db";
 inline constexpr const char* kNotDefinedModule = "NotDefined";
@@ -22,13 +22,16 @@ QString DiagramModuleID(TIOKind kind, const TModBusIO& io);
 bool WriteDiagramRequest(const QString& requestFile, const QString& databaseFile, const QString& pdfFile,
                          const TDeviceProperties& device, QString* error);
 
-// Runs lintrace from programDir (by its absolute path, no arguments), waiting up to
-// timeoutMs while the event loop keeps running, and ending it when it takes longer.
-// False when it could not be started or was ended.
-bool RunLintrace(const QString& programDir, int timeoutMs = 600000);
+// Runs lintrace from programDir (by its absolute path) on requestFile, or without an
+// argument on the request beside it when requestFile is empty, waiting up to timeoutMs
+// while the event loop keeps running, and ending it when it takes longer. False when it
+// could not be started or was ended.
+bool RunLintrace(const QString& programDir, int timeoutMs = 600000, const QString& requestFile = QString());
 
-// The whole request: writes programDir/PDFCreation.ini for the device, runs lintrace and
-// reads back whether it wrote the PDF.
+// The whole request: writes a request for the device into a private temporary folder of
+// its own (so that runs at once never share one, and the program folder may be
+// read-only), runs programDir's lintrace on it and reads back whether it wrote the PDF.
+// The folder is removed at the end.
 bool CreateElectricalDiagram(const TDeviceProperties& device, const QString& pdfFile, const QString& programDir,
                              QString* error = nullptr, int timeoutMs = 600000);
 

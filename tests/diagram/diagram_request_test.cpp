@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+
+#include <sqlite3.h>
 
 #include "base/ini_file.h"
+#include "diagram/render/png_image.h"
 #include "devices/rdc210/rdc210_properties.h"
 #include "diagram/request/diagram_request.h"
 #include "model/process_state.h"
@@ -116,4 +124,58 @@ TEST_F(DiagramRequest, LintraceDrawsTheRequestedDiagram) {
   QFile out(pdf);
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
   EXPECT_TRUE(out.read(5) == "%PDF-");
+}
+
+// Several diagrams at once (two windows, or the command line next to the desktop
+// program) each get their PDF; the program folder is only read, so an installed,
+// read-only one works.
+TEST_F(DiagramRequest, RunsAtOnceEachGetTheirPdfAndLeaveTheProgramFolderAlone) {
+  const QString bin = qEnvironmentVariable("KV_BIN_DIR", QCoreApplication::applicationDirPath());
+  QTemporaryDir programDir, outDir;
+  ASSERT_TRUE(QFile::copy(bin + "/lintrace", programDir.filePath("lintrace")));
+  {
+    // A one-page database keeps the runs short; they overlap all the same.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(programDir.filePath("ElectricalDiagrams.db").toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Pages(NumConnections INTEGER, PageName TEXT, Image BLOB,"
+                           " DXConnectionCaption INTEGER, DYConnectionCaption INTEGER);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::string page = TPngImage::Filled(400, 300, 1, 1, 1).SaveToBytes();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO Pages VALUES(0, 'Cover', ?1, 0, 0);", -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_blob(st, 1, page.data(), static_cast<int>(page.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  const QStringList shipped = QDir(programDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  // Root may write anywhere: there the unchanged listing below shows the same.
+  const bool readOnly = ::geteuid() != 0;
+  if (readOnly) QFile::setPermissions(programDir.path(), QFile::ReadOwner | QFile::ExeOwner);
+
+  constexpr int kRuns = 3;
+  std::unique_ptr<TRDC210Properties> devices[kRuns];
+  std::unique_ptr<QThread> runs[kRuns];
+  std::atomic<bool> created[kRuns] = {};
+  QString errors[kRuns];
+  for (int i = 0; i < kRuns; ++i) {
+    devices[i] = TDeviceProperties::Create<TRDC210Properties>();
+    const QString pdf = outDir.filePath(QString("wiring %1.pdf").arg(i));
+    runs[i].reset(QThread::create([&, i, pdf] {
+      created[i] = CreateElectricalDiagram(*devices[i], pdf, programDir.path(), &errors[i]);
+    }));
+  }
+  for (auto& t : runs) t->start();
+  for (auto& t : runs) ASSERT_TRUE(t->wait(60000));
+  if (readOnly) QFile::setPermissions(programDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_TRUE(created[i]) << i << " " << errors[i].toStdString();
+    QFile out(outDir.filePath(QString("wiring %1.pdf").arg(i)));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly)) << i;
+    EXPECT_TRUE(out.read(5) == "%PDF-");
+  }
+  EXPECT_EQ(QDir(programDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), shipped);
 }

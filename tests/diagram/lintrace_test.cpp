@@ -40,9 +40,10 @@ class LintraceFolder {
                        Path("diagram.pdf") + "\n" + pages;
     ASSERT_TRUE(WriteFileAtomically(Path("PDFCreation.ini"), text));
   }
-  std::string Run() {
+  // Runs it with an argument line made of quoted paths (none: the request beside it).
+  std::string Run(const std::string& args = "") {
     int status = -1;
-    std::string out = RunCapture(Quoted(Path("lintrace")), &status);
+    std::string out = RunCapture(Quoted(Path("lintrace")) + args, &status);
     EXPECT_EQ(status, 0);  // always 0: success is told by the request file
     return out;
   }
@@ -180,6 +181,25 @@ TEST(Lintrace, MissingDatabaseMakesNoPdf) {
   LintraceFolder g;
   EXPECT_EQ(g.Run(), "");
   EXPECT_FALSE(g.PdfCreated());
+}
+
+// A request named on the command line is read, and its flag written, where it lies;
+// nothing is made beside the program.
+TEST(Lintrace, ReadsTheRequestFileItIsGiven) {
+  LintraceFolder f;
+  MakeSmallDatabase(f.Path("ElectricalDiagrams.db"));
+  TempDir jobs("jobs");
+  const std::string request = jobs / "job 1.ini";
+  const std::string pdf = jobs / "job 1.pdf";
+  ASSERT_TRUE(WriteFileAtomically(request, "[General]\nDBFilename=" + f.Path("ElectricalDiagrams.db") +
+                                               "\nPDFFilename=" + pdf + "\n[Page_1]\nConnection_0=Relay\n"));
+  const std::vector<std::string> out = Lines(f.Run(" " + Quoted(request)));
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "Creating PDF");
+  EXPECT_TRUE(TIniFile(request).ReadBool("General", "PDFCreated", false));
+  EXPECT_TRUE(fs::exists(pdf));
+  EXPECT_FALSE(fs::exists(f.Path("PDFCreation.ini")));
+  EXPECT_FALSE(f.HasPdf());
 }
 
 TEST(Lintrace, ErrorsArePrintedWithTheirClass) {

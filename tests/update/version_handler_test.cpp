@@ -12,6 +12,10 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "update/product_version.h"
 #include "update/version_handler.h"
 
 using namespace kv;
@@ -57,6 +61,18 @@ void WriteFile(const QString& path, const QByteArray& data) {
 }
 
 QByteArray Sha(const QByteArray& d) { return QCryptographicHash::hash(d, QCryptographicHash::Sha256).toHex(); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A real folder (not a link), ours, that no one else may enter.
+bool IsPrivateFolder(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
 
 struct VersionHandlerTest : ::testing::Test {
   // One server for the suite: starting python is the slow part.
@@ -143,6 +159,77 @@ TEST_F(VersionHandlerTest, WrongOrMissingChecksumIsAnErrorAndLeavesNoFile) {
     EXPECT_EQ(newVersion.count(), 0);
     EXPECT_FALSE(QFile::exists(h->SetupTempFileName));
   }
+}
+
+TEST_F(VersionHandlerTest, AnOversizedVersionFileIsAnError) {
+  // Its first line would announce a newer version; the size alone makes it no version file.
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", "9.9.9.9\n" + QByteArray(100 * 1024, '#') + "\n");
+  auto h = Handler("3.1.0.12");
+  EXPECT_EQ(h->NewVersion(), nvrError);
+  EXPECT_TRUE(h->LastErrorText().contains("larger than 65536 bytes")) << h->LastErrorText().toStdString();
+  EXPECT_TRUE(h->VersionOnServer().isEmpty());
+}
+
+TEST_F(VersionHandlerTest, AnOversizedPackageIsRefusedAndLeavesNothing) {
+  const QByteArray payload(8192, 'x');
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.exe", payload);
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", "9.9.9.9\nsha256=" + Sha(payload) + "\n");
+  auto h = Handler("3.1.0.12");
+  ASSERT_EQ(h->NewVersion(), nvrTrue);
+  h->MaxSetupFileSize = 4096;
+  EXPECT_FALSE(h->LoadSetupFile());
+  EXPECT_TRUE(h->LastErrorText().contains("larger than 4096 bytes")) << h->LastErrorText().toStdString();
+  EXPECT_TRUE(QDir(downloads.path()).isEmpty());  // no part file either
+  h->MaxSetupFileSize = payload.size();
+  ASSERT_TRUE(h->LoadSetupFile()) << h->LastErrorText().toStdString();
+  EXPECT_EQ(ReadAll(h->SetupTempFileName), payload);
+}
+
+// Someone who can write into the download folder puts a link where the package goes:
+// the download replaces the link and leaves the file it points to alone.
+TEST_F(VersionHandlerTest, ADownloadReplacesALinkAtItsNameInsteadOfWritingThroughIt) {
+  const QByteArray payload("installer bytes");
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.exe", payload);
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", "3.2.0.0\nsha256=" + Sha(payload) + "\n");
+  auto h = Handler("3.1.0.12");
+  const QString victim = downloads.filePath("victim.txt");
+  WriteFile(victim, "keep me");
+  ASSERT_TRUE(QFile::link(victim, h->SetupTempFileName));
+  ASSERT_EQ(h->NewVersion(), nvrTrue);
+  ASSERT_TRUE(h->LoadSetupFile()) << h->LastErrorText().toStdString();
+  EXPECT_EQ(ReadAll(victim), "keep me");
+  EXPECT_FALSE(QFileInfo(h->SetupTempFileName).isSymLink());
+  EXPECT_EQ(ReadAll(h->SetupTempFileName), payload);
+  EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files | QDir::System).size(), 2);
+}
+
+// The installer's default place is a folder of the user's own, never a fixed name in the
+// shared temporary folder; a prepared folder is taken only when it is truly ours.
+TEST(DownloadFolder, PrivateToTheUserAndNeverAPreparedLink) {
+  const TProductVersionHandler& product = TProductVersionHandler::Instance();
+  const QString downloads = qEnvironmentVariable("XDG_CACHE_HOME") + "/" + product.CompanyName + "/" +
+                            product.ProductName + "/Downloads";
+  ASSERT_TRUE(QDir().mkpath(downloads));
+  ASSERT_TRUE(QFile::setPermissions(downloads, QFile::Permissions(0x7777)));  // open to everyone
+  {
+    TVersionHandler h;
+    EXPECT_EQ(h.SetupTempFileName, downloads + "/Setup.exe");
+    EXPECT_TRUE(IsPrivateFolder(downloads));
+    EXPECT_NE(QFileInfo(h.SetupTempFileName).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+  }
+  // A link in its place, to a folder everyone may write to, is not followed.
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(QDir(downloads).removeRecursively());
+  ASSERT_TRUE(QFile::link(elsewhere.path(), downloads));
+  {
+    TVersionHandler h;
+    const QString folder = QFileInfo(h.SetupTempFileName).absolutePath();
+    EXPECT_FALSE(h.SetupTempFileName.startsWith(downloads + "/"));
+    EXPECT_FALSE(h.SetupTempFileName.startsWith(elsewhere.path() + "/"));
+    EXPECT_TRUE(IsPrivateFolder(folder)) << folder.toStdString();
+    if (folder.startsWith(QDir::tempPath() + "/")) QDir(folder).removeRecursively();
+  }
+  QFile::remove(downloads);
 }
 
 TEST_F(VersionHandlerTest, UnreachableServerReportsCheckFailed) {
