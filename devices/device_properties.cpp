@@ -3,6 +3,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -133,6 +134,8 @@ void TDeviceProperties::Setup() {
     else io->Initialize();
     FIOHandler[size_t(kind)] = std::move(io);
   }
+  // The relay channels first: the default assignment leaves them free.
+  FIOHandler[size_t(ioDigitalOut)]->SetSSRChannels(FSSRChannel, FSSRChannel2);
   for (auto& io : FIOHandler) io->DefaultIOConfig();
 }
 
@@ -152,8 +155,27 @@ void TDeviceProperties::LoadFromFile(const TIniFile& ini, const QString& prefix)
   for (TIOKind kind : kKinds) {
     TIOHandler* h = IOHandler(kind);
     const auto map = SectionMap(ini, SectionName(prefix, IOSectionName(kind)));
-    if (auto w = Word(Find(map, QStringLiteral("Polarity")))) h->Polarity().SetReadValue(*w);
     TModBusIOList* list = h->IOList();
+    FIOFileCount[size_t(kind)] = 0;
+    if (map.isEmpty()) {
+      // Visibility depends on the settings just loaded, so the default is made now, not
+      // the one made for the factory values.
+      FIOFileState[size_t(kind)] = iofsDefault;
+      h->DefaultIOConfig();
+      continue;
+    }
+    // The functions the section lists: one past its highest "PhysAddr_" number.
+    int count = 0, keys = 0;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+      if (!it.key().startsWith("PHYSADDR_")) continue;
+      const auto n = ParseInt64(it.key().mid(9).toStdString());
+      if (!n || *n < 0 || *n > 100000) continue;
+      count = std::max(count, int(*n) + 1);
+      ++keys;
+    }
+    FIOFileCount[size_t(kind)] = count;
+    FIOFileState[size_t(kind)] = count == list->Count() && keys == count ? iofsFile : iofsOtherLayout;
+    if (auto w = Word(Find(map, QStringLiteral("Polarity")))) h->Polarity().SetReadValue(*w);
     for (int j = 0; j < list->Count(); ++j) {
       TModBusIO* io = list->IO(j);
       const QString n = QString::number(j);

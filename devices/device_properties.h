@@ -22,6 +22,14 @@ QString DeviceTypeEnumName(TDeviceType t);
 // The enumerator of that name (case-insensitive), or nothing.
 std::optional<TDeviceType> DeviceTypeFromEnumName(const QString& name);
 
+// How a configuration file gave one I/O kind of a device.
+enum TIOFileState {
+  iofsDefault,     // the file has no section for it: the default assignment for its settings
+  iofsFile,        // from the file's section
+  iofsOtherLayout  // the section lists another number of functions (a file made for other
+                   // device software): what it gives cannot be trusted
+};
+
 // The complete description of one configurable device: its parameter catalogue with
 // the parameter handler, one I/O handler per I/O kind, its Modbus address and family.
 //
@@ -59,7 +67,12 @@ class TDeviceProperties {
 
   // One device's sections of a configuration file; `prefix` is "Properties_<i>", or
   // empty for the sections of older single-device files ("Parameters", "IO_DI", ...).
+  // A kind without a section gets the default assignment for the loaded settings.
   void LoadFromFile(const TIniFile& ini, const QString& prefix);
+  // What the last LoadFromFile found for a kind (iofsDefault before any load).
+  TIOFileState IOFileState(TIOKind kind) const { return FIOFileState[size_t(kind)]; }
+  // The number of functions the file's section of a kind lists (0 without a section).
+  int IOFileCount(TIOKind kind) const { return FIOFileCount[size_t(kind)]; }
   void SaveToFile(TIniFile& ini, const QString& prefix) const;
 
   // Parameter values and I/O configuration of a description of the same family.
@@ -87,6 +100,12 @@ class TDeviceProperties {
   // The analog-input list in the layout of controller software 1.6; nothing by default.
   virtual void DoAddIOValues_1_6(TModBusIOList* list) { (void)list; }
   virtual void DoAddParameters(TModbusParameterList* list) = 0;
+  // The channels reserved for the first and second solid-state-relay function of the
+  // digital outputs; call before Setup. Without them no function needs such a channel.
+  void SetDefaultSSRChannels(int first, int second) {
+    FSSRChannel = first;
+    FSSRChannel2 = second;
+  }
 
  private:
   std::unique_ptr<TParameterHandler> FParamHandler;
@@ -97,6 +116,9 @@ class TDeviceProperties {
   TIOConfigAddresses FIOConfigAddr;
   QStringList FSSRDONames;
   QStringList FNoWriteSystemLabels;
+  int FSSRChannel = 0, FSSRChannel2 = 0;
+  std::array<TIOFileState, 4> FIOFileState{iofsDefault, iofsDefault, iofsDefault, iofsDefault};
+  std::array<int, 4> FIOFileCount{0, 0, 0, 0};
 };
 
 // The section suffixes of the four I/O kinds: "IO_DI", "IO_DO", "IO_AI", "IO_AO".

@@ -61,6 +61,12 @@ void TIOHandler::SetSSRDO(int channel) {
   DefaultIOConfig();
 }
 
+void TIOHandler::SetSSRChannels(int first, int second) {
+  FSSRDO = first;
+  FSSRDO2 = second;
+  DefaultIOConfig();
+}
+
 void TIOHandler::DefaultIOConfig() {
   FPolarity.Initialize();
   const int n = FOwnList->Count();
@@ -176,41 +182,73 @@ QString TIOHandler::TableError(const QString& what, const QString& table, const 
          QStringLiteral(" = ") + QString::number(io->FAddr);
 }
 
-void TIOHandler::WriteIOConfigToDevice() {
+bool TIOHandler::BuildIOConfigTables(TIOConfigTables& t, std::vector<TIOPlacementIssue>* issues) const {
   const size_t n = static_cast<size_t>(FMaxIO);
-  TWordList map(n, 0), types(n, 0), mins(n, 0), maxs(n, 0);
   const bool ai = FIOKind == ioAnalogIn;
+  t = TIOConfigTables();
+  t.Map.assign(n, 0);
+  if (ai) {
+    t.Types.assign(n, 0);
+    t.Mins.assign(n, 0);
+    t.Maxs.assign(n, 0);
+  }
+  t.HasPolarity = FIOKind == ioDigitalIn || FIOKind == ioDigitalOut;
+  t.Polarity = FPolarity.WriteValue();
   const bool oldTable = OldAnalogTypeTable();
+  bool ok = true;
+  std::vector<const TModBusIO*> holder(n, nullptr);
   for (int label = 0; label < FOwnList->Count(); ++label) {
     TModBusIO* io = FOwnList->IO(label);
     if (!io->Visible(FParamList)) continue;
     const int ch = io->FPhysicalIO;
     if (ch > FMaxIO || ch < 1) {
-      const QString what = ch > FMaxIO ? QStringLiteral("PhysicalIO > MaxIO") : QStringLiteral("PhysicalIO < 1");
-      AddError(TableError(what, QStringLiteral("FillIOPosList"), io));
-      if (ai) {
-        AddError(TableError(what, QStringLiteral("FillIOTypeList"), io));
-        AddError(TableError(what, QStringLiteral("FillIOMinList"), io));
-        AddError(TableError(what, QStringLiteral("FillIOMaxList"), io));
-      }
+      ok = false;
+      if (issues) issues->push_back({io, ch, nullptr});
       continue;
     }
     const size_t k = static_cast<size_t>(ch - 1);
-    map[k] = static_cast<uint16_t>(label + 1);
+    // Two functions on one channel: the device would keep only the later one.
+    if (holder[k]) {
+      ok = false;
+      if (issues) issues->push_back({io, ch, holder[k]});
+    }
+    holder[k] = io;
+    t.Map[k] = static_cast<uint16_t>(label + 1);
     if (ai) {
-      types[k] = static_cast<uint16_t>(oldTable ? io->GetPredefFromSelectedType_1_6() : io->GetPredefFromSelectedType());
-      mins[k] = EncodeLike(io, io->FIOMin);
-      maxs[k] = EncodeLike(io, io->FIOMax);
+      t.Types[k] = static_cast<uint16_t>(oldTable ? io->GetPredefFromSelectedType_1_6() : io->GetPredefFromSelectedType());
+      t.Mins[k] = EncodeLike(io, io->FIOMin);
+      t.Maxs[k] = EncodeLike(io, io->FIOMax);
     }
   }
-  if (n == 0) return;
-  WriteValuesToDevice(ConfigAddr(), map);
-  if (FIOKind == ioDigitalIn) WriteRegisterToDevice(FIOConfigAddr.DIPolarityAddr, FPolarity.WriteValue());
-  else if (FIOKind == ioDigitalOut) WriteRegisterToDevice(FIOConfigAddr.DOPolarityAddr, FPolarity.WriteValue());
-  else if (ai) {
-    WriteValuesToDevice(FIOConfigAddr.FirstAITypeAddr, types);
-    WriteValuesToDevice(FIOConfigAddr.FirstAIMinAddr, mins);
-    WriteValuesToDevice(FIOConfigAddr.FirstAIMaxAddr, maxs);
+  return ok;
+}
+
+void TIOHandler::WriteIOConfigToDevice() {
+  TIOConfigTables tables;
+  std::vector<TIOPlacementIssue> issues;
+  BuildIOConfigTables(tables, &issues);
+  for (const TIOPlacementIssue& i : issues) {
+    if (i.Other) continue;  // a shared channel is no error line of the table writes
+    const QString what = i.Channel > FMaxIO ? QStringLiteral("PhysicalIO > MaxIO") : QStringLiteral("PhysicalIO < 1");
+    AddError(TableError(what, QStringLiteral("FillIOPosList"), i.IO));
+    if (FIOKind == ioAnalogIn) {
+      AddError(TableError(what, QStringLiteral("FillIOTypeList"), i.IO));
+      AddError(TableError(what, QStringLiteral("FillIOMinList"), i.IO));
+      AddError(TableError(what, QStringLiteral("FillIOMaxList"), i.IO));
+    }
+  }
+  WriteIOConfigTables(tables);
+}
+
+void TIOHandler::WriteIOConfigTables(const TIOConfigTables& t) {
+  if (t.Map.empty()) return;
+  WriteValuesToDevice(ConfigAddr(), t.Map);
+  if (FIOKind == ioDigitalIn) WriteRegisterToDevice(FIOConfigAddr.DIPolarityAddr, t.Polarity);
+  else if (FIOKind == ioDigitalOut) WriteRegisterToDevice(FIOConfigAddr.DOPolarityAddr, t.Polarity);
+  else if (FIOKind == ioAnalogIn) {
+    WriteValuesToDevice(FIOConfigAddr.FirstAITypeAddr, t.Types);
+    WriteValuesToDevice(FIOConfigAddr.FirstAIMinAddr, t.Mins);
+    WriteValuesToDevice(FIOConfigAddr.FirstAIMaxAddr, t.Maxs);
   }
 }
 

@@ -25,6 +25,22 @@ struct TIOConfigAddresses {
   uint16_t FirstAOConfigAddr = 0;
 };
 
+// The register tables of one kind's I/O configuration, as a write sends them. Element k
+// describes channel k + 1; 0 in the map: no function on that channel.
+struct TIOConfigTables {
+  TWordList Map, Types, Mins, Maxs;  // the last three for analog inputs only
+  bool HasPolarity = false;          // digital kinds
+  uint16_t Polarity = 0;
+};
+
+// A visible function that the tables cannot carry: its channel lies outside 1..MaxIO,
+// or another function already sits on it (Other).
+struct TIOPlacementIssue {
+  const TModBusIO* IO = nullptr;
+  int Channel = 0;
+  const TModBusIO* Other = nullptr;
+};
+
 // The I/O definitions of one kind: assigns physical channels, and reads and writes the
 // device's configuration tables (channel map, polarity word, analog input types and
 // ranges). Element k of a table describes channel k + 1.
@@ -50,6 +66,11 @@ class TIOHandler : public TModbusItemHandler {
 
   // Issue the table writes; misplaced definitions add error lines and leave 0.
   void WriteIOConfigToDevice();
+  // The tables of the current assignment without sending anything; the functions they
+  // cannot carry go to issues (their elements stay 0). True when there are none.
+  bool BuildIOConfigTables(TIOConfigTables& tables, std::vector<TIOPlacementIssue>* issues = nullptr) const;
+  // Issues the writes of tables built by BuildIOConfigTables.
+  void WriteIOConfigTables(const TIOConfigTables& tables);
   // Reads fill the caller's list (MaxIO entries, -1 until the reply arrives); the list
   // must live until the wait ends.
   void ReadIOConfigFromDevice(TLabelList& physAddr);
@@ -64,6 +85,8 @@ class TIOHandler : public TModbusItemHandler {
   void SetSSRDO(int channel);
   int SSRDO2() const { return FSSRDO2; }
   void SetSSRDO2(int channel) { FSSRDO2 = channel; }
+  // Both reserved relay channels at once, then the default configuration.
+  void SetSSRChannels(int first, int second);
   int NumSSRDO();
   bool InvalidPhysIO();
   bool ConfigChanged();

@@ -32,6 +32,10 @@ TCliArgs TCliArgs::Parse(const QStringList& args,
       out.Json = true;
       continue;
     }
+    if (a == QLatin1String("--verbose")) {
+      out.Verbose = true;
+      continue;
+    }
     if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
       out.Help = true;
       continue;

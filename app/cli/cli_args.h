@@ -19,17 +19,20 @@ enum TExitStatus {
   esDiffer = 4,  // diff: the settings differ
 };
 
-// An error that ends the command with an exit status and a one-line message.
+// An error that ends the command with an exit status and a one-line message; the
+// details (every cause, one line each) are shown with --verbose.
 class ECliError : public std::runtime_error {
  public:
-  ECliError(TExitStatus status, const QString& message)
-      : std::runtime_error(message.toStdString()), FStatus(status), FMessage(message) {}
+  ECliError(TExitStatus status, const QString& message, const QStringList& details = {})
+      : std::runtime_error(message.toStdString()), FStatus(status), FMessage(message), FDetails(details) {}
   TExitStatus Status() const { return FStatus; }
   const QString& Message() const { return FMessage; }
+  const QStringList& Details() const { return FDetails; }
 
  private:
   TExitStatus FStatus;
   QString FMessage;
+  QStringList FDetails;
 };
 
 struct TOptionDef {
@@ -46,6 +49,7 @@ class TCliArgs {
   QStringList Positional;
   bool Json = false;
   bool Help = false;
+  bool Verbose = false;
 
   bool Has(const QString& name) const { return FValues.contains(name); }
   QString Value(const QString& name, const QString& def = QString()) const;
@@ -53,10 +57,10 @@ class TCliArgs {
   // An integer option within [lo, hi]; a usage error otherwise.
   int IntValue(const QString& name, int def, int lo, int hi) const;
 
-  // Splits the arguments after the program name. The global flags (--json, --help) may
-  // stand anywhere; the first other word is the command, whose options are checked
-  // against its defs ("--name value" and "--name=value"). defsOf answers nullptr for
-  // an unknown command.
+  // Splits the arguments after the program name. The global flags (--json, --help,
+  // --verbose) may stand anywhere; the first other word is the command, whose options
+  // are checked against its defs ("--name value" and "--name=value"). defsOf answers
+  // nullptr for an unknown command.
   static TCliArgs Parse(const QStringList& args,
                         const std::function<const std::vector<TOptionDef>*(const QString&)>& defsOf);
 

@@ -48,10 +48,14 @@ const std::vector<TCommand>& Commands() {
        "RDC210/RDC260: refused while the main switch is on unless --turn-off-main-switch (it is not\n"
        "turned on again); the commissioning password (environment variable VAR, 1 to 999) must\n"
        "match the controller's; from software 1.60 on the application menu is set to user; then\n"
-       "the I/O configuration is written. A wrong password writes nothing.\n"
+       "the I/O configuration is written (a file without I/O sections: the default assignment for its\n"
+       "settings and the controller's software). The whole write is checked first: a wrong password,\n"
+       "the main switch on, or an I/O assignment that cannot be written sends nothing.\n"
        "QVA: service access as for read, with the service password from VAR; the RS-485 and\n"
-       "Ethernet connection settings are left out; ends with \"Previously configured\" (ID102) := 1.\n"
-       "JSON: the keys of identify, plus file and device.",
+       "Ethernet connection settings are left out; a complete write ends with \"Previously configured\"\n"
+       "(ID102) := 1.\n"
+       "Succeeds only when every request completed without error within --max-wait per step.\n"
+       "JSON: the keys of identify, plus file, device and parameters (number of rows written).",
        {{"device", "N", "the device of the file, counted from 0 (default 0)"},
         {"password-env", "VAR", "environment variable that holds the password"},
         {"turn-off-main-switch", "", "turn the controller's main switch off before writing"}},
@@ -167,6 +171,7 @@ QString ProgramHelp() {
       "\nGlobal options:\n"
       "  --json                           print one JSON document on standard output (keys per command:\n"
       "                                   kelvanto-cli COMMAND --help); on failure {\"error\", \"exit_status\"}\n"
+      "  --verbose                        on failure, every cause on its own line (with --json: errors)\n"
       "  --help                           this text, or the help of a command\n\n"
       "Passwords are read only from the environment variable named by --password-env.\n"
       "Progress goes to standard error.\n"

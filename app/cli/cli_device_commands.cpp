@@ -7,6 +7,7 @@
 
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_session.h"
+#include "app/cli/cli_write_plan.h"
 #include "base/number_text.h"
 #include "base/translate.h"
 #include "devices/qva/qva_labels.h"
@@ -26,15 +27,6 @@ namespace {
 std::string S(const QString& s) { return s.toStdString(); }
 
 bool RDC210Family(TDeviceType t) { return t == dtRDC210 || t == dtRDC260; }
-
-bool VersionAtLeast(int major, int minor) {
-  const int ma = CurrentMajorVersion(), mi = CurrentMinorVersion();
-  return ma > major || (ma == major && mi >= minor);
-}
-
-// Register of the RDC210's quick-application menu: set to "user" before a write, so that
-// the controller takes the written application instead of a predefined one.
-constexpr uint16_t kQuickApplMenuRegister = 3470;
 
 void IdentityToOutput(const TCliLink& link, const TDeviceIdentity& id, TOutput& out) {
   out.Json["address"] = S(link.AddressText());
@@ -130,22 +122,6 @@ void ReadIOConfiguration(TDeviceProperties& props, TCliLink& link, QStringList& 
   }
 }
 
-// The rows a write of all values sends: those the family's pages show, visible now,
-// valid for the device, writable, and no commands.
-std::function<bool(TModbusParameter*)> WriteSelection(TDeviceProperties& props, const std::vector<int>& pageRows,
-                                                      const std::function<bool(int)>& isAction) {
-  auto inPages = std::make_shared<std::vector<bool>>(size_t(props.Params()->Count()), false);
-  for (int l : pageRows)
-    if (l >= 0 && size_t(l) < inPages->size()) (*inPages)[size_t(l)] = true;
-  TModbusParameterList* params = props.Params();
-  return [inPages, params, isAction](TModbusParameter* p) {
-    const int l = p->FWPXIndex;
-    if (l < 0 || size_t(l) >= inPages->size() || !(*inPages)[size_t(l)]) return false;
-    if (isAction(l) || p->FRO || p->FParamType == mptManualAction) return false;
-    return p->Visible(params);
-  };
-}
-
 // The access level a QVA needs before it takes settings ("Service").
 constexpr int kQVAServiceLevel = 2;
 
@@ -180,18 +156,6 @@ void ObtainServiceAccess(TCliLink& link, const TCliArgs& args, const QString& do
   if (lh->IntVal(qva::ID254) < kQVAServiceLevel)
     throw ECliError(esDevice, QStringLiteral("the %1 did not accept the service password in %2: %3")
                                   .arg(link.DeviceText(), args.Value("password-env"), doing));
-}
-
-// The rows a write of all values sends to a QVA: those its pages bind, without the
-// connection settings, which the device takes only as a block of their own and which
-// would cut the link.
-std::vector<int> QVAWriteRows() {
-  std::vector<int> rows = qva::PageRows();
-  const std::vector<int> connection = qva::PageRows(QStringLiteral("Connection settings"));
-  rows.erase(std::remove_if(rows.begin(), rows.end(),
-                            [&](int l) { return std::binary_search(connection.begin(), connection.end(), l); }),
-             rows.end());
-  return rows;
 }
 
 }  // namespace
@@ -268,6 +232,8 @@ TExitStatus RunWrite(const TCliArgs& args, TOutput& out) {
     DeviceOfFile(*check, index, file);
     family = check->DeviceType();
   }
+  if (!RDC210Family(family) && family != dtQVA)
+    throw ECliError(esDevice, QStringLiteral("this build cannot write %1 settings").arg(FamilyName(family)));
   QByteArray password;
   if (RDC210Family(family)) password = PasswordFromEnvironment(args, QStringLiteral("the commissioning password"));
   TCliLink link(args);
@@ -278,9 +244,10 @@ TExitStatus RunWrite(const TCliArgs& args, TOutput& out) {
   auto list = LoadConfiguration(file);
   TDeviceProperties* props = DeviceOfFile(*list, index, file);
   props->SetMBHandler(&link.Handler());
-  TParameterHandler* ph = props->ParamHandler();
-  QStringList errors;
 
+  // First the whole write is planned and checked; only a plan that can be carried out
+  // sends anything.
+  TWritePlan plan;
   if (RDC210Family(family)) {
     // What the device holds now (main switch, password) is read into a description of
     // its own, so that the file's values stay as they are.
@@ -291,72 +258,29 @@ TExitStatus RunWrite(const TCliArgs& args, TOutput& out) {
     lh->ReadValueFromDevice(rdc210::M01);
     lh->ReadValueFromDevice(rdc210::G09);
     WaitOrFail(*lh, link, QStringLiteral("reading the main switch and the commissioning password"));
-    const bool mainSwitchOn = lh->BoolVal(rdc210::M01);
-    if (mainSwitchOn && !args.Has("turn-off-main-switch"))
-      throw ECliError(esDevice, QStringLiteral("%1 (%2). %3 Use --turn-off-main-switch to let kelvanto-cli turn it "
-                                               "off; it is not turned on again afterwards.")
-                                    .arg(QString::fromUtf8(_("Main switch on the %s device is On"))
-                                             .replace(QLatin1String("%s"), FamilyName(family)),
-                                         link.DeviceText(),
-                                         QString::fromUtf8(_("Main switch must be Off before writing parameters."))));
-    const std::optional<int32_t> entered = ParseInt32(password.toStdString());
-    if (!entered || *entered < 1 || *entered > 999)
-      throw ECliError(esUsage, QString::fromUtf8(_("Commissioning password must be between 1 and 999")));
-    if (*entered != lh->IntVal(rdc210::G09))
-      throw ECliError(esDevice, QStringLiteral("%1 (%2): nothing was written")
-                                    .arg(QString::fromUtf8(_("Invalid commissioning password")), link.DeviceText()));
-    if (mainSwitchOn) {
-      Progress(QStringLiteral("Turning the main switch off..."));
-      lh->SetMainSwitch(false, true);
-      WaitOrFail(*lh, link, QStringLiteral("turning the main switch off"));
-    }
-    if (VersionAtLeast(1, 60)) {
-      // As in the desktop program, a failure here is reported with the others at the end.
-      ph->ClearErrors();
-      ph->SetQuickApplMenuToUser(kQuickApplMenuRegister);
-      WaitForTransactionsToFinish(*ph, 10000);
-      for (const QString& e : ph->Errors())
-        errors << QStringLiteral("application menu (register %1): %2").arg(kQuickApplMenuRegister).arg(e.trimmed());
-    }
-    ph->ClearErrors();
-    ph->MainEnabledFunc = WriteSelection(*props, rdc210::PageRows(), [](int l) { return rdc210::IsActionRow(l); });
-    Progress(QStringLiteral("Writing %1 parameters to the %2...").arg(ph->UIItemCount()).arg(link.DeviceText()));
-    ph->WriteValuesToDevice();
-    WaitForTransactionsToFinish(*ph, 120000);
-    ph->FillErrors(errors);
-    Progress(QStringLiteral("Writing the I/O configuration..."));
-    for (TIOKind kind : {ioDigitalIn, ioDigitalOut, ioAnalogIn, ioAnalogOut}) {
-      TIOHandler* h = props->IOHandler(kind);
-      if (!h) continue;
-      h->ClearErrors();
-      h->WriteIOConfigToDevice();
-      WaitForTransactionsToFinish(*h, 60000);
-      h->FillErrors(errors);
-    }
-  } else if (family == dtQVA) {
-    ObtainServiceAccess(link, args, QStringLiteral("nothing was written"));
-    ph->ClearErrors();
-    ph->MainEnabledFunc = WriteSelection(*props, QVAWriteRows(), [](int l) { return qva::IsActionRow(l); });
-    Progress(QStringLiteral("Writing %1 parameters to the %2...").arg(ph->UIItemCount()).arg(link.DeviceText()));
-    ph->WriteValuesToDevice();
-    WaitForTransactionsToFinish(*ph, 120000);
-    ph->FillErrors(errors);
-    // Last, the device learns that it has been configured.
-    ph->ClearErrors();
-    ph->WriteValueToDevice(qva::ID102, 1);
-    WaitForTransactionsToFinish(*ph, 10000);
-    ph->FillErrors(errors);
+    TRDC210WriteState state;
+    state.MainSwitchOn = lh->BoolVal(rdc210::M01);
+    state.CommissioningPassword = lh->IntVal(rdc210::G09);
+    plan = PlanRDC210Write(*props, state, password, args.Has("turn-off-main-switch"));
   } else {
-    throw ECliError(esDevice, QStringLiteral("this build cannot write %1 settings").arg(FamilyName(family)));
+    ObtainServiceAccess(link, args, QStringLiteral("nothing was written"));
+    plan = PlanQVAWrite(*props);
+  }
+  if (!plan.Ok()) {
+    QString message = QStringLiteral("%1 (writing %2 to the %3): nothing was written")
+                          .arg(plan.Problems.front(), file, link.DeviceText());
+    if (plan.Problems.size() > 1)
+      message += QStringLiteral(" (and %1 more; --verbose lists them)").arg(plan.Problems.size() - 1);
+    throw ECliError(plan.ProblemStatus, message, plan.Problems);
   }
 
-  for (QString& e : errors) e = e.trimmed();
-  errors.removeAll(QString());
-  if (!errors.isEmpty())
-    throw ECliError(esDevice, QStringLiteral("writing %1 to the %2 failed: %3").arg(file, link.DeviceText(), errors.join("; ")));
+  const QStringList failures = ExecuteWritePlan(plan, link);
+  if (!failures.isEmpty())
+    throw DeviceFailure(QStringLiteral("writing %1 to the %2").arg(file, link.DeviceText()), failures);
   IdentityToOutput(link, id, out);
   out.Json["file"] = S(file);
   out.Json["device"] = index;
+  out.Json["parameters"] = plan.Rows;
   out.Text << QStringLiteral("Wrote device %1 of %2 to the %3").arg(index).arg(file, link.DeviceText());
   return esOK;
 }

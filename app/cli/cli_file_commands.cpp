@@ -264,8 +264,9 @@ TExitStatus RunDiagram(const TCliArgs& args, TOutput& out) {
   if (list->DeviceType() == dtQVA)
     throw ECliError(esUsage, QStringLiteral("%1: wiring diagrams exist for RDC 210 and RDC 260 settings only").arg(file));
   WorkOffline(list->DeviceType());
+  // The renderer replaces the PDF only once the new one is complete: a failed run keeps
+  // the old one.
   const QString pdfPath = QFileInfo(pdf).absoluteFilePath();
-  QFile::remove(pdfPath);
   QString error;
   Progress(QStringLiteral("Drawing the wiring diagram..."));
   const bool created = CreateElectricalDiagram(*d, pdfPath, QCoreApplication::applicationDirPath(), &error);

@@ -25,6 +25,7 @@ std::vector<TOptionDef> LinkOptionDefs() {
       {"tcp", "HOST[:PORT]", "Modbus TCP instead: IPv4 address and port (default port 502)"},
       {"timeout", "MS", "reply time-out in milliseconds (default 1000)"},
       {"retries", "N", "attempts per request (default 5)"},
+      {"max-wait", "MS", "longest wait for one step of requests (default 60000; all parameters 120000)"},
   };
 }
 
@@ -102,7 +103,45 @@ bool ParseIPv4(const QString& text, quint32& address) {
   return true;
 }
 
-void Progress(const QString& text) { std::cerr << text.toStdString() << std::endl; }
+void Progress(const QString& text) { std::cerr << Printable(text).toStdString() << std::endl; }
+
+QString OneLine(const QString& text) {
+  QStringList parts = text.split(QLatin1Char('\n'));
+  for (QString& p : parts) p = p.trimmed();
+  parts.removeAll(QString());
+  return parts.join(QStringLiteral(" | "));
+}
+
+QString Printable(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\t' || (u >= 0x20 && u < 0x7F) || u > 0x9F) {
+      out += c;
+      continue;
+    }
+    switch (u) {
+      case u'\n': out += QStringLiteral("\\n"); break;
+      case u'\r': out += QStringLiteral("\\r"); break;
+      default:
+        // C0, DEL and the C1 controls, which some terminals take as escape sequences.
+        out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+    }
+  }
+  return out;
+}
+
+ECliError DeviceFailure(const QString& operation, const QStringList& causes) {
+  QStringList lines;
+  for (const QString& c : causes)
+    if (const QString l = OneLine(c); !l.isEmpty()) lines << l;
+  if (lines.isEmpty()) return ECliError(esDevice, operation + QStringLiteral(" failed"));
+  QString message = operation + QStringLiteral(" failed: ") + lines.front();
+  if (lines.size() > 1)
+    message += QStringLiteral(" (and %1 more; --verbose lists them)").arg(lines.size() - 1);
+  return ECliError(esDevice, message, lines);
+}
 
 // ---- the link ----
 
@@ -114,6 +153,7 @@ TCliLink::TCliLink(const TCliArgs& args) {
   FTcp = tcp;
   FTimeoutMs = args.IntValue("timeout", 1000, 10, 600000);
   FLink.SetMaxRetries(quint32(args.IntValue("retries", 5, 1, 100)));
+  FMaxWaitMs = args.IntValue("max-wait", 0, 100, 3600000);
   if (FTcp) {
     QString host = args.Value("tcp").trimmed();
     if (const int colon = int(host.lastIndexOf(QLatin1Char(':'))); colon >= 0) {
@@ -246,15 +286,28 @@ TDeviceIdentity TCliLink::IdentifyForTransfer(TDeviceType expected) {
   return id;
 }
 
-void WaitOrFail(TModbusItemHandler& handler, TCliLink& link, const QString& what, int timeoutMs) {
-  const bool done = WaitForTransactionsToFinish(handler, timeoutMs);
-  if (handler.HasErrors()) {
-    QStringList lines = handler.Errors();
-    for (QString& l : lines) l = l.trimmed();
-    lines.removeAll(QString());
-    throw ECliError(esDevice, QStringLiteral("%1 from the %2 failed: %3").arg(what, link.DeviceText(), lines.join("; ")));
+bool WaitForStep(TModbusItemHandler& handler, TCliLink& link, const QString& what, int timeoutMs,
+                 QStringList& failures, bool headed, bool* finished) {
+  const int waitMs = link.WaitMs(timeoutMs);
+  const bool done = WaitForTransactionsToFinish(handler, waitMs);
+  if (finished) *finished = done;
+  for (const QString& e : handler.Errors())
+    if (const QString l = OneLine(e); !l.isEmpty()) failures << (headed ? what + QStringLiteral(": ") + l : l);
+  if (!done) {
+    const int left = link.Handler().CountPendingTransactions();
+    link.Handler().DiscardPendingTransactions();
+    failures << QStringLiteral("%1: did not finish within %2 ms; %3 request(s) still waiting were not sent")
+                    .arg(what)
+                    .arg(waitMs)
+                    .arg(left);
   }
-  if (!done) throw ECliError(esDevice, QStringLiteral("%1: the %2 did not finish in time").arg(what, link.DeviceText()));
+  return done && !handler.HasErrors();
+}
+
+void WaitOrFail(TModbusItemHandler& handler, TCliLink& link, const QString& what, int timeoutMs) {
+  QStringList failures;
+  if (!WaitForStep(handler, link, what, timeoutMs, failures, false))
+    throw DeviceFailure(QStringLiteral("%1 from the %2").arg(what, link.DeviceText()), failures);
 }
 
 // ---- files ----

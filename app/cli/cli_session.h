@@ -51,6 +51,8 @@ class TCliLink {
   // "device at ID 3 on /dev/ttyUSB0" / "device at 192.168.1.20:502".
   QString DeviceText() const;
   int TimeoutMs() const { return FTimeoutMs; }
+  // How long one step of requests may take: --max-wait, else `def`.
+  int WaitMs(int def) const { return FMaxWaitMs > 0 ? FMaxWaitMs : def; }
 
   // Switches to another address and connects; false when the link cannot be opened.
   bool ConnectTo(quint32 address);
@@ -73,14 +75,32 @@ class TCliLink {
   quint16 FTcpPort = 502;
   QString FSerialPort;
   int FTimeoutMs = 1000;
+  int FMaxWaitMs = 0;
 };
 
 // Parses dotted IPv4 text ("localhost" counts as 127.0.0.1); false when it is none.
 bool ParseIPv4(const QString& text, quint32& address);
 
-// Waits for a handler's transactions; a device error naming `what` and the device when
-// they do not finish or report errors.
+// Waits for a handler's transactions (at most link.WaitMs(timeoutMs)); a device error
+// naming `what` and the device when they do not finish or report errors.
 void WaitOrFail(TModbusItemHandler& handler, TCliLink& link, const QString& what, int timeoutMs = 60000);
+
+// Waits for one step of requests. False when it did not finish in time: then whatever is
+// still queued is dropped, so nothing more goes on the line, and `failures` gets a line
+// that says so. The handler's error lines go to `failures` too, one line each (headed by
+// `what` when `headed`). True only when everything completed without error; `finished`
+// (when given) tells whether the step ended in time.
+bool WaitForStep(TModbusItemHandler& handler, TCliLink& link, const QString& what, int timeoutMs,
+                 QStringList& failures, bool headed = true, bool* finished = nullptr);
+
+// The device error of an operation that failed with these causes: the message names the
+// first cause, the rest are the details shown with --verbose.
+ECliError DeviceFailure(const QString& operation, const QStringList& causes);
+
+// An error line of a handler (several lines for a group of rows) as one line.
+QString OneLine(const QString& text);
+// Text for the terminal: control characters shown escaped ("\x1b", "\n"); tabs stay.
+QString Printable(const QString& text);
 
 // A configuration file: every device of it, of the file's own family (a file error
 // naming the file when it cannot be read or is no configuration).

@@ -17,19 +17,33 @@ namespace {
 
 void Print(const QString& text) { std::cout << text.toStdString() << std::flush; }
 
-int Finish(const TCliArgs& args, TExitStatus status, const QString& error, const TOutput& out) {
+int Finish(const TCliArgs& args, TExitStatus status, const QString& error, const TOutput& out,
+           const QStringList& details = {}) {
   if (args.Json) {
     nlohmann::ordered_json doc = nlohmann::ordered_json::object();
     doc["command"] = args.Command.toStdString();
     doc["exit_status"] = int(status);
-    if (!error.isEmpty()) doc["error"] = error.toStdString();
-    else
+    if (!error.isEmpty()) {
+      doc["error"] = error.toStdString();
+      if (args.Verbose && !details.isEmpty()) {
+        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        for (const QString& d : details) all.push_back(d.toStdString());
+        doc["errors"] = all;
+      }
+    } else {
       for (auto it = out.Json.begin(); it != out.Json.end(); ++it) doc[it.key()] = it.value();
+    }
     std::cout << doc.dump(2) << std::endl;
   } else if (error.isEmpty()) {
-    for (const QString& line : out.Text) Print(line + QLatin1Char('\n'));
+    // Texts from files and devices may hold control characters: shown escaped, never
+    // handed to the terminal.
+    for (const QString& line : out.Text) Print(Printable(line) + QLatin1Char('\n'));
   }
-  if (!error.isEmpty()) std::cerr << "kelvanto-cli: " << error.toStdString() << std::endl;
+  if (!error.isEmpty()) {
+    std::cerr << "kelvanto-cli: " << Printable(error).toStdString() << std::endl;
+    if (args.Verbose)
+      for (const QString& d : details) std::cerr << "  " << Printable(d).toStdString() << std::endl;
+  }
   return int(status);
 }
 
@@ -45,6 +59,7 @@ int main(int argc, char** argv) {
   TCliArgs args;
   // Known before parsing, so that a usage error is reported in the form asked for.
   args.Json = raw.contains(QStringLiteral("--json"));
+  args.Verbose = raw.contains(QStringLiteral("--verbose"));
   TOutput out;
   try {
     // Link options belong to every command that talks to a device.
@@ -76,7 +91,7 @@ int main(int argc, char** argv) {
     const TExitStatus status = c->Run(args, out);
     return Finish(args, status, QString(), out);
   } catch (const ECliError& e) {
-    return Finish(args, e.Status(), e.Message(), out);
+    return Finish(args, e.Status(), e.Message(), out, e.Details());
   } catch (const std::exception& e) {
     return Finish(args, esDevice, QString::fromUtf8(e.what()), out);
   }

@@ -84,6 +84,10 @@ bool IsRDC260OnlyRow(int label);
 // Functions that need a solid-state relay output.
 inline constexpr std::array<const char*, 2> kSSRFunctionsRDC210 = {"DO_LL4", "DO_LL6"};
 inline constexpr std::array<const char*, 3> kSSRFunctionsRDC260 = {"DO_LL4", "DO_LL6", "DO_HSP"};
+// The digital outputs with a solid-state relay: the first relay function goes to the
+// first of them, a second one to the other.
+inline constexpr int kFirstSSROutput = 5;
+inline constexpr int kSecondSSROutput = 6;
 
 // Predefined applications 1 to 6: values set directly, then the reset rows to factory.
 struct TPredefinedApplication {

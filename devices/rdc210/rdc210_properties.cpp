@@ -37,7 +37,11 @@ TRDC210Properties::TRDC210Properties() : TRDC210Properties(dtRDC210, Names(rdc21
 
 TRDC210Properties::TRDC210Properties(TDeviceType type, const QStringList& ssrFunctions)
     : TDeviceProperties(type, 8, 8, 8, 4, uint16_t(rdc210::M01), RDC210IOConfig(), ssrFunctions,
-                        NoGlobalWriteCodes()) {}
+                        NoGlobalWriteCodes()) {
+  // The pulse valve (and HeatTip power) need the solid-state relays on outputs 5 and 6;
+  // the frame's selector starts at "DO 5".
+  SetDefaultSSRChannels(rdc210::kFirstSSROutput, rdc210::kSecondSSROutput);
+}
 
 void TRDC210Properties::DoAddParameters(TModbusParameterList* list) {
   rdc210::AddParameters(*list);

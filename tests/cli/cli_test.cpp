@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <modbus.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -71,6 +73,31 @@ void SetInFile(const QString& file, const char* code, int word) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(QByteArray::fromStdString(ini.GetText()));
+}
+
+// The position of an I/O function in its table, as configuration files count it.
+int IOPosition(rdc210::TIOTable table, const char* name) {
+  const auto& rows = rdc210::IORows(table);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].Name == QLatin1String(name)) return int(i);
+  return -1;
+}
+
+// Rewrites a configuration file through the INI class.
+void EditFile(const QString& file, const std::function<void(TIniFile&)>& edit) {
+  TIniFile ini;
+  ini.SetText(test::ReadLines(file).join('\n').toStdString());
+  edit(ini);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(QByteArray::fromStdString(ini.GetText()));
+}
+
+// The function on each I/O channel that `show` reports ("Digital output 5" -> "LFPULVA").
+std::map<std::string, std::string> ChannelFunctions(const json& show) {
+  std::map<std::string, std::string> out;
+  for (const auto& r : show["io"]) out[r["channel"].get<std::string>()] = r["function"].get<std::string>();
+  return out;
 }
 
 std::set<std::string> DifferingCodes(const json& doc) {
@@ -502,6 +529,156 @@ TEST_F(CliTest, QvaOverRtu) {
   ASSERT_EQ(w.Status, 0) << w.Err.toStdString();
   ASSERT_EQ(Cli(QStringList{"read", "--out", b} + link).Status, 0);
   EXPECT_EQ(DifferingCodes(Cli({"--json", "diff", a, b}).Json()), (std::set<std::string>{"ID102"}));
+}
+
+// A controller that answers every request, but slower than the command may wait: the
+// write reports failure, names the step, and sends nothing more once it gave up.
+TEST_F(CliTest, WriteThatDoesNotFinishInTimeIsNoSuccess) {
+  StartTcp("2.05");
+  const QString file = FDir.File("a.kvset");
+  ASSERT_EQ(Cli(QStringList{"read", "--out", file} + FLink).Status, 0);
+  FSim.Stop();
+  QString err;
+  ASSERT_TRUE(FSim.Start({"--tcp", "127.0.0.1:0", "--family", "rdc210", "--version", "2.05", "--freeze", "--log",
+                          FSim.LogFile(), "--fault", "0:delay:150"},
+                         1, &err))
+      << err.toStdString();
+  FLink = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim.TcpPort())};
+  const TRun w = Cli(QStringList{"write", file, "--password-env", "KV_TEST_GOOD_PASSWORD", "--max-wait", "1500"} + FLink);
+  EXPECT_EQ(w.Status, 1) << w.Err.toStdString();
+  EXPECT_FALSE(w.Out.contains("Wrote")) << w.Out.toStdString();
+  EXPECT_TRUE(w.Err.contains("did not finish within 1500 ms")) << w.Err.toStdString();
+  // The I/O tables, queued behind the parameters, never went out.
+  for (const QString& wr : Writes(FSim)) EXPECT_LT(WriteStart(wr), 5120) << wr.toStdString();
+}
+
+// A file with settings but no I/O sections, written to a 1.59 controller with a pulse
+// valve and a defrost sensor in use: the default assignment for those settings and that
+// software goes out in full. A file whose assignment cannot be written sends nothing.
+TEST_F(CliTest, WriteIsPlannedBeforeAnythingIsSent) {
+  StartTcp("1.59");
+  const QString file = FDir.File("a.kvset"), back = FDir.File("back.kvset");
+  ASSERT_EQ(Cli(QStringList{"read", "--out", file} + FLink).Status, 0);
+  EditFile(file, [](TIniFile& ini) {
+    for (const char* s : {"IO_DI", "IO_DO", "IO_AI", "IO_AO"}) ini.EraseSection(std::string("Properties_0_") + s);
+    ini.WriteInteger("Properties_0_Parameters", "R01", 2);  // DX
+    ini.WriteInteger("Properties_0_Parameters", "R2B", 4);  // pulse valve: a solid-state relay
+    ini.WriteInteger("Properties_0_Parameters", "D1A", 1);
+    ini.WriteInteger("Properties_0_Parameters", "D40", 2);  // defrost ends by temperature
+  });
+  const TRun w = Cli(QStringList{"write", file, "--password-env", "KV_TEST_GOOD_PASSWORD"} + FLink);
+  ASSERT_EQ(w.Status, 0) << w.Err.toStdString();
+  ASSERT_EQ(Cli(QStringList{"read", "--out", back} + FLink).Status, 0);
+  const TRun show = Cli({"--json", "show", back});
+  ASSERT_EQ(show.Status, 0) << show.Err.toStdString();
+  const auto io = ChannelFunctions(show.Json());
+  EXPECT_EQ(io.at("Digital output 5"), "LFPULVA");
+  int defrostSensors = 0;
+  for (const auto& [channel, function] : io) defrostSensors += function == "Defrost temp";
+  EXPECT_EQ(defrostSensors, 1);
+
+  // The relay function on channel 0, as files of earlier versions of this program hold it.
+  struct {
+    const char* Name;
+    std::function<void(TIniFile&)> Edit;
+    const char* Says;
+  } cases[] = {
+      {"no channel",
+       [](TIniFile& ini) {
+         ini.WriteInteger("Properties_0_IO_DO", "PhysAddr_" + std::to_string(IOPosition(rdc210::iotDigitalOut, "DO_LL4")),
+                          0);
+       },
+       "\"LFPULVA\" (DO_LL4) is in use but has no channel"},
+      {"a layout of other software",
+       [](TIniFile& ini) { ini.WriteInteger("Properties_0_IO_AI", "PhysAddr_26", -1); },
+       "made for other controller software"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString bad = FDir.File(QStringLiteral("bad.kvset"));
+    QFile::remove(bad);
+    ASSERT_TRUE(QFile::copy(back, bad));
+    EditFile(bad, c.Edit);
+    FSim.ClearLog();
+    const TRun r = Cli(QStringList{"write", bad, "--password-env", "KV_TEST_GOOD_PASSWORD"} + FLink);
+    EXPECT_EQ(r.Status, 3) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(c.Says)) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("nothing was written")) << r.Err.toStdString();
+    EXPECT_TRUE(Writes(FSim).isEmpty()) << Writes(FSim).join('\n').toStdString();
+  }
+}
+
+// Dozens of failed requests give one line naming the first cause; --verbose lists every
+// one, and the JSON error holds no line break.
+TEST_F(CliTest, DeviceErrorsAreOneLineUnlessVerbose) {
+  QString err;
+  ASSERT_TRUE(FSim.Start({"--tcp", "127.0.0.1:0", "--family", "rdc210", "--version", "2.05", "--freeze", "--fault",
+                          "0:exception:4@3000-3999"},
+                         1, &err))
+      << err.toStdString();
+  FLink = {"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim.TcpPort())};
+  const QStringList read = QStringList{"read", "--out", FDir.File("a.kvset")} + FLink;
+  const TRun plain = Cli(read);
+  EXPECT_EQ(plain.Status, 1);
+  const QStringList lines = plain.Err.trimmed().split('\n').filter("kelvanto-cli: ");
+  ASSERT_EQ(lines.size(), 1) << plain.Err.toStdString();
+  EXPECT_TRUE(plain.Err.endsWith(lines[0] + '\n')) << "the error line comes last";
+  EXPECT_TRUE(lines[0].contains("more; --verbose lists them")) << lines[0].toStdString();
+
+  const TRun verbose = Cli(QStringList{"--verbose"} + read);
+  EXPECT_EQ(verbose.Status, 1);
+  const QString details = verbose.Err.section(lines[0], 1);
+  EXPECT_GT(details.count("\n  "), 5) << verbose.Err.toStdString();
+
+  const TRun doc = Cli(QStringList{"--json", "--verbose"} + read);
+  ASSERT_EQ(doc.Status, 1);
+  const json j = doc.Json();
+  EXPECT_EQ(j["error"].get<std::string>().find('\n'), std::string::npos);
+  EXPECT_GT(j["errors"].size(), 5u);
+  for (const auto& e : j["errors"]) EXPECT_EQ(e.get<std::string>().find('\n'), std::string::npos);
+  EXPECT_EQ(Cli(QStringList{"--json"} + read).Json().count("errors"), 0u);
+}
+
+// Control characters from a file (a QVA name holding ESC, a line break and a C1 control)
+// reach the terminal escaped; the JSON form keeps the text.
+TEST_F(CliTest, ControlCharactersAreShownEscaped) {
+  const QString minimal = FDir.Write("m.kelvantomobile",
+                                     R"({"firmwareVersionMajor": 15, "firmwareVersionMinor": 21, "parameters": {"29": "5"}})");
+  const QString file = FDir.File("q.kvset");
+  ASSERT_EQ(Cli({"mobile-import", minimal, "--into", file}).Status, 0);
+  SetInFile(file, "ID53", 0x411B);   // "A" ESC
+  SetInFile(file, "ID53a", 0x0A42);  // line break "B"
+  SetInFile(file, "ID53b", 0x9B32);  // CSI "2"
+  const TRun text = Cli({"show", file, "--param", "ID53"});
+  ASSERT_EQ(text.Status, 0) << text.Err.toStdString();
+  EXPECT_TRUE(text.Out.contains(R"(A\x1b\nB\x9b2)")) << text.Out.toStdString();
+  EXPECT_EQ(text.Out.count('\n'), 1);
+  EXPECT_FALSE(text.Out.contains(QChar(0x1B)));
+  EXPECT_FALSE(text.Out.contains(QChar(0x9B)));
+  const TRun doc = Cli({"--json", "show", file, "--param", "ID53"});
+  ASSERT_EQ(doc.Status, 0);
+  EXPECT_EQ(doc.Json()["parameters"][0]["value"], "A\x1b\nB\xc2\x9b" "2");
+  // A file name with a line break, in an error line.
+  const TRun missing = Cli({"show", FDir.File("two\nlines.kvset")});
+  EXPECT_EQ(missing.Status, 3);
+  EXPECT_TRUE(missing.Err.contains(R"(two\nlines.kvset)")) << missing.Err.toStdString();
+  EXPECT_EQ(missing.Err.count('\n'), 1);
+}
+
+// A diagram run that fails keeps the PDF of an earlier run: here the program stands in a
+// folder without lintrace.
+TEST_F(CliTest, FailedDiagramKeepsTheOldPdf) {
+  const QString config = FDir.Write("a.kvset", "[General]\nPanelCount=1\nDeviceType_str=dtRDC210\n");
+  const QString pdf = FDir.Write("wiring.pdf", "%PDF-1.4 the earlier diagram\n");
+  const QString lonely = FDir.File("alone");
+  ASSERT_TRUE(QDir().mkpath(lonely));
+  const QString cli = lonely + QStringLiteral("/kelvanto-cli");
+  ASSERT_TRUE(QFile::copy(test::BinDir() + QStringLiteral("/kelvanto-cli"), cli));
+  QProcess p;
+  p.start(cli, {"diagram", config, "--out", pdf});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_NE(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(test::ReadLines(pdf), QStringList{"%PDF-1.4 the earlier diagram"});
 }
 
 TEST(CliPageTables, EveryListedRowExistsAndPagesAreKnown) {

@@ -97,6 +97,29 @@ TEST_F(IOHandler, SolidStateRelayTakesItsReservedChannel) {
   EXPECT_FALSE(DO.InvalidPhysIO());
 }
 
+// The tables of a write, built without sending: a function without a channel and two
+// functions on one channel are reported, and only placed functions enter the map.
+TEST_F(IOHandler, TablesNameWhatTheyCannotCarry) {
+  DO.SetSSRChannels(5, 6);
+  TIOConfigTables t;
+  std::vector<TIOPlacementIssue> issues;
+  ASSERT_TRUE(DO.BuildIOConfigTables(t, &issues));
+  EXPECT_EQ(t.Map, (TWordList{1, 2, 3, 4, 5, 0}));
+  EXPECT_TRUE(t.HasPolarity);
+  EXPECT_EQ(t.Polarity, DO.Polarity().WriteValue());
+
+  DO.IOList()->IO(4)->FPhysicalIO = 0;  // the relay function
+  DO.IOList()->IO(1)->FPhysicalIO = 1;  // beside relay 1
+  EXPECT_FALSE(DO.BuildIOConfigTables(t, &issues));
+  ASSERT_EQ(issues.size(), 2u);
+  EXPECT_EQ(issues[0].IO->Name(), "Relay2");
+  EXPECT_EQ(issues[0].Other->Name(), "Relay1");
+  EXPECT_EQ(issues[0].Channel, 1);
+  EXPECT_EQ(issues[1].IO->Name(), "SSR");
+  EXPECT_EQ(issues[1].Other, nullptr);
+  EXPECT_EQ(t.Map, (TWordList{2, 0, 3, 4, 0, 0}));
+}
+
 TEST_F(IOHandler, ReadOutListIsSortedByChannelAndAligned) {
   DO.SetSSRDO(1);
   QStringList lines;

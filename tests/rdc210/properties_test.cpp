@@ -14,6 +14,13 @@ using namespace kv;
 namespace r = kv::rdc210;
 
 namespace {
+// The position of the I/O function of that name, or -1.
+int IndexOfName(const TModBusIOList* list, const QString& name) {
+  for (int i = 0; i < list->Count(); ++i)
+    if (list->IO(i)->Name() == name) return i;
+  return -1;
+}
+
 struct Rdc210Properties : ::testing::Test {
   void SetUp() override {
     SetCurrentDeviceVersion(2, 5);
@@ -143,4 +150,66 @@ TEST_F(Rdc210Properties, NeverRowsAreDownloadedAndSavedButFutureRowsAreNot) {
   p->SaveToFile(ini, "Properties_0");
   EXPECT_TRUE(ini.ValueExists("Properties_0_Parameters", "S23"));
   EXPECT_FALSE(ini.ValueExists("Properties_0_Parameters", "G09"));  // never written anywhere
+}
+
+// A file with settings but no I/O sections: every visible function gets a channel the
+// device tables can carry, the relay functions on outputs 5 and 6, for the layout of the
+// device's software.
+TEST_F(Rdc210Properties, FileWithoutIOSectionsGetsTheDefaultForItsSettings) {
+  struct Case {
+    TDeviceType Type;
+    int Major, Minor;
+    std::vector<std::pair<const char*, int>> Rows;
+    std::vector<std::pair<const char*, int>> Relays;  // relay function -> output
+  } cases[] = {
+      // DX with a pulse valve, defrost ended by temperature (the defrost sensor appears).
+      {dtRDC210, 1, 59, {{"R01", 2}, {"R2B", 4}, {"D1A", 1}, {"D40", 2}}, {{"DO_LL4", 5}}},
+      {dtRDC210, 2, 5, {{"R01", 2}, {"R2B", 8}, {"D1A", 1}, {"D40", 2}}, {{"DO_LL4", 5}, {"DO_LL6", 6}}},
+      {dtRDC260, 2, 5, {{"R1A", 3}}, {{"DO_LL4", 5}, {"DO_HSP", 6}}},  // CCR with its pulse valve
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Type << " " << c.Major << "." << c.Minor);
+    SetCurrentDeviceVersion(c.Major, c.Minor);
+    auto p = CreateRDC210FamilyProperties(c.Type);
+    TIniFile ini;
+    for (const auto& [code, value] : c.Rows) ini.WriteInteger("Properties_0_Parameters", code, value);
+    p->LoadFromFile(ini, "Properties_0");
+    TModbusParameterList* params = p->Params();
+    TIOHandler* dout = p->IOHandler(ioDigitalOut);
+    for (const auto& [name, channel] : c.Relays) {
+      const int i = IndexOfName(dout->IOList(), name);
+      ASSERT_GE(i, 0) << name;
+      EXPECT_TRUE(dout->IOList()->IO(i)->Visible(params)) << name;
+      EXPECT_EQ(dout->IOList()->IO(i)->FPhysicalIO, channel) << name;
+    }
+    if (c.Major == 1) {
+      const int def = IndexOfName(p->IOHandler(ioAnalogIn)->IOList(), "AI_Def_Temp");
+      ASSERT_GE(def, 0);
+      EXPECT_TRUE(p->IOHandler(ioAnalogIn)->IOList()->IO(def)->Visible(params));
+    }
+    for (TIOKind kind : {ioDigitalIn, ioDigitalOut, ioAnalogIn, ioAnalogOut}) {
+      EXPECT_EQ(p->IOFileState(kind), iofsDefault);
+      TIOConfigTables tables;
+      std::vector<TIOPlacementIssue> issues;
+      EXPECT_TRUE(p->IOHandler(kind)->BuildIOConfigTables(tables, &issues)) << kind;
+      for (const TIOPlacementIssue& i : issues) ADD_FAILURE() << i.IO->Name().toStdString() << " on " << i.Channel;
+    }
+  }
+  SetCurrentDeviceVersion(2, 5);
+}
+
+// A section written for the other analog-input layout (before and from 1.70) is told
+// apart from one of this layout.
+TEST_F(Rdc210Properties, IOSectionOfAnotherSoftwareLayoutIsRecognised) {
+  SetCurrentDeviceVersion(2, 5);
+  auto current = CreateRDC210FamilyProperties(dtRDC210);
+  TIniFile ini;
+  current->SaveToFile(ini, "Properties_0");
+  SetCurrentDeviceVersion(1, 59);
+  auto legacy = CreateRDC210FamilyProperties(dtRDC210);
+  legacy->LoadFromFile(ini, "Properties_0");
+  EXPECT_EQ(legacy->IOFileState(ioAnalogIn), iofsOtherLayout);
+  EXPECT_EQ(legacy->IOFileCount(ioAnalogIn), current->IOHandler(ioAnalogIn)->IOList()->Count());
+  EXPECT_EQ(legacy->IOFileState(ioDigitalOut), iofsFile);
+  SetCurrentDeviceVersion(2, 5);
 }
