@@ -3,14 +3,19 @@
 
 #include <modbus/modbus.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <QMetaObject>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <stdexcept>
+#include <vector>
 
 #include "base/ini_file.h"
 #include "base/translate.h"
@@ -52,6 +57,101 @@ bool MapError(int err, TTransactionInfo& info) {
     case EMBBADDATA: case EMBMDATA: case EMBBADEXC: info.Reply = mrMismatch; return false;
     case EMBUNKEXC: info.Reply = mrException; info.Exception = meOther; return false;
     default: info.Reply = mrNoReply; return true;
+  }
+}
+
+
+// A USB-serial adapter may hold received bytes back this long (its latency timer)
+// before they reach us.
+constexpr int AdapterLatencyMs = 20;
+
+// The silence that ends an RTU frame: 3.5 characters of 11 bits, fixed at 1.75 ms above
+// 19200 baud.
+int FrameGapMs(int baud) {
+  return baud > 19200 ? 2 : static_cast<int>(std::ceil(3.5 * 11 * 1000.0 / std::max(baud, 1)));
+}
+
+// Whether bytes wait to be read (or the other end has closed).
+bool InputWaiting(int fd) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+// Reads and throws away whatever arrives until the line has been silent for quietMs,
+// giving up after limitMs on a line that never falls silent. False when the link is gone
+// (the other end closed it or reading fails).
+bool DrainLine(int fd, int quietMs, int limitMs) {
+  if (fd < 0) return false;
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  const auto limit = start + std::chrono::milliseconds(limitMs);
+  auto quietSince = start;
+  for (;;) {
+    const auto now = clock::now();
+    const auto quietEnd = quietSince + std::chrono::milliseconds(quietMs);
+    if (now >= quietEnd || now >= limit) return true;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(quietEnd, limit) - now).count();
+    pollfd p{fd, POLLIN, 0};
+    const int pr = ::poll(&p, 1, static_cast<int>(std::max<qint64>(1, wait)));
+    if (pr < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (pr == 0) continue;
+    uint8_t junk[512];
+    const ssize_t n = ::read(fd, junk, sizeof junk);
+    if (n > 0) quietSince = clock::now();
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN)) return false;
+  }
+}
+
+uint8_t Hi(quint16 w) { return static_cast<uint8_t>(w >> 8); }
+uint8_t Lo(quint16 w) { return static_cast<uint8_t>(w & 0xFF); }
+
+// One RTU request and its reply, checked against each other before anything is taken
+// from it: the reply must come from the addressed device and carry the request's
+// function, and then hold exactly the registers asked for (functions 3 and 23) or echo
+// the address and value or count written (functions 6 and 16). The library itself
+// checks only the function and the register count, so a late reply to another write
+// would pass as the confirmation of this one. Returns -1 with errno set as the
+// library's own calls do, else the number of registers read.
+int RtuTransaction(modbus_t* ctx, const std::vector<uint8_t>& req, int readCount, quint16* dest) {
+  if (modbus_send_raw_request(ctx, req.data(), static_cast<int>(req.size())) < 0) return -1;
+  uint8_t rsp[MODBUS_RTU_MAX_ADU_LENGTH];
+  const int n = modbus_receive_confirmation(ctx, rsp);
+  if (n < 0) return -1;
+  // 0: a frame from another device (the library does not even check its CRC).
+  if (n == 0 || rsp[0] != req[0]) {
+    errno = EMBBADSLAVE;
+    return -1;
+  }
+  const uint8_t fn = req[1];
+  if (rsp[1] == (fn | 0x80) && n == 5) {
+    const int code = rsp[2];
+    errno = code > 0 && code < MODBUS_EXCEPTION_MAX ? MODBUS_ENOBASE + code : EMBBADEXC;
+    return -1;
+  }
+  bool match = rsp[1] == fn;
+  if (match && (fn == 3 || fn == 23)) match = n == 5 + 2 * readCount && rsp[2] == 2 * readCount;
+  else if (match) match = n == 8 && std::equal(rsp + 2, rsp + 6, req.begin() + 2);
+  if (!match) {
+    errno = (rsp[1] & 0x80) ? EMBBADEXC : EMBBADDATA;
+    return -1;
+  }
+  for (int i = 0; i < readCount; ++i) dest[i] = static_cast<quint16>((rsp[3 + 2 * i] << 8) | rsp[4 + 2 * i]);
+  return readCount;
+}
+
+std::vector<uint8_t> RequestHead(uint8_t slave, uint8_t fn, quint16 a, quint16 b) {
+  return {slave, fn, Hi(a), Lo(a), Hi(b), Lo(b)};
+}
+
+void AppendWords(std::vector<uint8_t>& req, const quint16* words, int count) {
+  req.push_back(static_cast<uint8_t>(2 * count));
+  for (int i = 0; i < count; ++i) {
+    req.push_back(Hi(words[i]));
+    req.push_back(Lo(words[i]));
   }
 }
 
@@ -565,6 +665,9 @@ void TModbusConnectionHandler::Run() {
     FQueue.pop_front();
     l.unlock();
     Execute(*request);
+    // A failed read hands on no values, not even those of a part that came in.
+    if (request->Info.Reply != mrSuccess && (request->Function == 3 || request->Function == 23))
+      request->Read.fill(0, request->Count);
     l.lock();
     // Hold the queue until the caller has seen this failure (see the class comment).
     const bool failed = request->Info.Reply < mrMismatch;
@@ -612,6 +715,7 @@ bool TModbusConnectionHandler::Open(const TSettings& s) {
   FCtxType = type;
   FCtxKey = s.LineKey(type);
   FCtxGeneration = FSettingsGeneration;
+  FLineDirty = false;
   FConnectedType = type;
   FConnected = true;
   return true;
@@ -653,17 +757,36 @@ void TModbusConnectionHandler::Execute(TRequest& r) {
   if (r.Link != FWorkerType || !EnsureOpen(s)) return;
 
   const bool serial = r.Link == mctRS485;
+  int replyTimeout;
   if (serial) {
+    replyTimeout = static_cast<int>(std::max<quint32>(1, s.ReceiveTimeout));
     ApplyTimeout(FCtx, s.ReceiveTimeout, true);
     modbus_set_slave(FCtx, r.Info.Address);
   } else {
-    ApplyTimeout(FCtx, static_cast<quint32>(std::max(1, std::min(s.ReadTimeout, s.Timeout))), false);
+    replyTimeout = std::max(1, std::min(s.ReadTimeout, s.Timeout));
+    ApplyTimeout(FCtx, static_cast<quint32>(replyTimeout), false);
     modbus_set_slave(FCtx, 255);
   }
   const quint32 attempts = serial ? std::max<quint32>(1, s.MaxRetries) : 1;
+  // After a time-out or a bad frame the line must stay silent this long before anything
+  // more goes out: a device that answers up to one reply time-out late has its answer
+  // read and thrown away here, instead of it arriving during the next request of the
+  // same size and being taken for that one's reply (RTU replies carry nothing that ties
+  // them to their request). On a serial line at least the frame gap plus what the
+  // adapter holds back.
+  const int quietMs = serial ? std::max(replyTimeout, FrameGapMs(s.Baud()) + AdapterLatencyMs) : replyTimeout;
+  auto settle = [&] {
+    if (!FCtx) return;
+    const int fd = modbus_get_socket(FCtx);
+    // Bytes that wait before a request can only be a late answer: drain them as well.
+    if (!FLineDirty && !InputWaiting(fd)) return;
+    FLineDirty = false;
+    if (!DrainLine(fd, quietMs, 3 * quietMs) && !serial) Close();  // the server closed the connection
+  };
 
   auto attempt = [&](const std::function<int()>& op) {
     for (quint32 n = 0;; ++n) {
+      settle();
       if (!FCtx && !EnsureOpen(s)) {
         r.Info.Reply = mrNoReply;
         return false;
@@ -673,37 +796,65 @@ void TModbusConnectionHandler::Execute(TRequest& r) {
         return true;
       }
       const bool broken = MapError(errno, r.Info);
+      // Only a proper exception reply leaves the line clean; after anything else the
+      // real answer may still be on its way.
+      if (r.Info.Reply < mrException) FLineDirty = true;
       if (r.Info.Reply >= mrMismatch) return false;
-      // A late reply must never be taken as the answer to the next request.
       if (broken) Close();
-      else modbus_flush(FCtx);
       if (n + 1 >= attempts) return false;
       ++r.Info.Retries;
       if (s.RefetchDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s.RefetchDelay));
     }
   };
 
+  // Serial requests go out raw so that every reply is checked against its request
+  // (RtuTransaction); TCP replies carry the request's transaction number, which the
+  // library checks.
+  const uint8_t slave = r.Info.Address;
   switch (r.Function) {
     case 3:
       for (int off = 0; off < r.Count; off += MaxReadRun) {
         const int n = std::min(MaxReadRun, r.Count - off);
-        if (!attempt([&] { return modbus_read_registers(FCtx, r.Start + off, n, r.Read.data() + off); })) return;
+        const quint16 start = static_cast<quint16>(r.Start + off);
+        quint16* dest = r.Read.data() + off;
+        if (!attempt([&] {
+              return serial ? RtuTransaction(FCtx, RequestHead(slave, 3, start, static_cast<quint16>(n)), n, dest)
+                            : modbus_read_registers(FCtx, start, n, dest);
+            }))
+          return;
       }
       break;
     case 6:
-      attempt([&] { return modbus_write_register(FCtx, r.Start, r.Values[0]); });
+      attempt([&] {
+        return serial ? RtuTransaction(FCtx, RequestHead(slave, 6, r.Start, r.Values[0]), 0, nullptr)
+                      : modbus_write_register(FCtx, r.Start, r.Values[0]);
+      });
       break;
     case 16:
       for (int off = 0; off < r.Count; off += MaxWriteRun) {
         const int n = std::min(MaxWriteRun, r.Count - off);
-        if (!attempt([&] { return modbus_write_registers(FCtx, r.Start + off, n, r.Values.constData() + off); }))
+        const quint16 start = static_cast<quint16>(r.Start + off);
+        const quint16* src = r.Values.constData() + off;
+        if (!attempt([&] {
+              if (!serial) return modbus_write_registers(FCtx, start, n, src);
+              std::vector<uint8_t> req = RequestHead(slave, 16, start, static_cast<quint16>(n));
+              AppendWords(req, src, n);
+              return RtuTransaction(FCtx, req, 0, nullptr);
+            }))
           return;
       }
       break;
     case 23:
       attempt([&] {
-        return modbus_write_and_read_registers(FCtx, r.WriteStart, static_cast<int>(r.Values.size()),
-                                               r.Values.constData(), r.Start, r.Count, r.Read.data());
+        const int writeCount = static_cast<int>(r.Values.size());
+        if (!serial)
+          return modbus_write_and_read_registers(FCtx, r.WriteStart, writeCount, r.Values.constData(), r.Start,
+                                                 r.Count, r.Read.data());
+        std::vector<uint8_t> req = RequestHead(slave, 23, r.Start, static_cast<quint16>(r.Count));
+        req.insert(req.end(), {Hi(r.WriteStart), Lo(r.WriteStart), Hi(static_cast<quint16>(writeCount)),
+                               Lo(static_cast<quint16>(writeCount))});
+        AppendWords(req, r.Values.constData(), writeCount);
+        return RtuTransaction(FCtx, req, r.Count, r.Read.data());
       });
       break;
   }

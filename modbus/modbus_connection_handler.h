@@ -83,6 +83,12 @@ using TOnMultipleRegistersReadWrite =
 // When a request fails on the line (no reply, corrupted frame, foreign server) the queue
 // holds until that completion has been delivered, so the caller can discard the rest
 // before anything more goes on the line.
+//
+// Every reply is checked against its request (device, function, register count, the
+// echo of a write); one that answers another request completes as mrMismatch and hands
+// on no values. After a failed attempt nothing more goes out (retry or next request)
+// until the line has been silent for one reply time-out, so a device that answers late
+// never has its answer taken as the reply to what follows.
 class TModbusConnectionHandler : public QObject {
   Q_OBJECT
  public:
@@ -250,6 +256,7 @@ class TModbusConnectionHandler : public QObject {
   TModbusConnectionType FCtxType = mctRS485;
   QString FCtxKey;  // the line or host settings the context was opened with
   quint64 FCtxGeneration = 0;
+  bool FLineDirty = false;  // a request failed on the line: drain it before the next
   std::atomic<quint64> FSettingsGeneration{1};
   quint64 FWorkerGeneration = 0;
   std::unique_ptr<TSettings> FWorkerSettings;
