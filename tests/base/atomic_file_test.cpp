@@ -64,14 +64,14 @@ TEST(RegularFilesOnly, FifosAndDevicesAreRefusedAtOnce) {
   EXPECT_NE(ini->LoadError().find("not a regular file"), std::string::npos) << ini->LoadError();
   delete ini;
 
-  // Writes would replace the FIFO (or, for root, /dev/null) with a file.
+  // A write would replace the FIFO with a file. (Not tried on /dev/null: a regression
+  // run as root would replace the system's device.)
   err.clear();
   EXPECT_FALSE(kv::WriteFileAtomically(fifo, "x", &err));
   EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
   struct stat st {};
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_FALSE(kv::WriteFileAtomically("/dev/null", "x", &err));
   EXPECT_FALSE(kv::ReadWholeFile("/dev/zero", out, &err));
   EXPECT_FALSE(kv::ReadWholeFile(dir.string(), out, &err));
 
