@@ -62,7 +62,29 @@ void TDataAcquisitionRunner::Stop() {
 }
 
 QString TDataAcquisitionRunner::ErrorText() const {
+  if (FFileError) {
+    std::lock_guard l(FErrorLock);
+    return FFileErrorText;
+  }
   return FThreadError ? QString::fromUtf8(_("Error reading from device")) : QString();
+}
+
+void TDataAcquisitionRunner::NewTime(double time) {
+  bool ok = true;
+  QString why;
+  Synchronize([this, time, &ok, &why] {
+    ok = FDataAcqDevices->NewTime(time);
+    if (!ok) why = FDataAcqDevices->LastError();
+  });
+  if (ok) return;
+  // Recording on without a file would look fine and keep nothing.
+  {
+    std::lock_guard l(FErrorLock);
+    FFileErrorText = why.isEmpty() ? QString::fromUtf8(_("Error writing the recording")) : why;
+  }
+  FFileError = true;
+  FThreadError = true;
+  requestInterruption();
 }
 
 void TDataAcquisitionRunner::Synchronize(const std::function<void()>& fn) {
@@ -77,6 +99,7 @@ void TDataAcquisitionRunner::Synchronize(const std::function<void()>& fn) {
 
 void TDataAcquisitionRunner::run() {
   FThreadError = false;
+  FFileError = false;
   Synchronize([this] { FDataAcqDevices->SetSimulate(FSimulating); });
   if (FDataAcqDevices->Count() == 1) ChangeDevice(FDataAcqDevices->Items(0)->FDeviceAddress);
   while (!Terminated()) {
@@ -107,7 +130,7 @@ bool TDataAcquisitionRunner::GetData() {
   if (Terminated()) return true;
   // Stamped in the middle of the polling, not at its start.
   const double stamp = (t0 + t1) / 2;
-  Synchronize([this, stamp] { FDataAcqDevices->NewTime(stamp); });
+  NewTime(stamp);
   // A cycle longer than the minimum is followed at once by the next: no catch-up.
   if (e < FMinSamplingTime && FOwnerEvent) FOwnerEvent->WaitFor(FMinSamplingTime - e);
   return true;
@@ -204,8 +227,7 @@ bool TDataAcquisitionSimulate::GetData() {
   FXValue = double(FCount) * FTimeStepPerTick + FStartTime;
   const bool result = ReadWriteParams();
   if (!Terminated()) {
-    const double x = FXValue;
-    Synchronize([this, x] { FDataAcqDevices->NewTime(x); });
+    NewTime(FXValue);
     if (FOwnerEvent) FOwnerEvent->WaitFor(50);
     ++FCount;
   }

@@ -66,7 +66,11 @@ class TDataAcquisitionRunner : public QThread {
   // Requests termination, sets the owner event and waits for the thread to end.
   void Stop();
   bool ThreadError() const { return FThreadError; }
-  // "Error reading from device" after a failed cycle, else empty.
+  // The thread ended because the recording could not be written (a full disk): the
+  // samples so far stay in the device list, the files hold every whole record.
+  bool FileError() const { return FFileError; }
+  // "Error reading from device" after a failed cycle, the file's message after a file
+  // error, else empty.
   QString ErrorText() const;
 
   TAcqDeviceConnection* FDeviceConnection;
@@ -79,6 +83,7 @@ class TDataAcquisitionRunner : public QThread {
   TValidUserLevelEvent FOnValidUserLevelRead;
   TValidUserLevelEvent FOnValidUserLevelWrite;
   std::atomic<bool> FThreadError{false};
+  std::atomic<bool> FFileError{false};
 
  protected:
   void run() override;
@@ -91,6 +96,12 @@ class TDataAcquisitionRunner : public QThread {
   void Synchronize(const std::function<void()>& fn);
   void WaitForCompletion(TModbusItemHandler* handler);
   bool Terminated() const { return isInterruptionRequested(); }
+  // Hands a new row to the device list; on a file error ends the thread with it.
+  void NewTime(double time);
+
+ private:
+  mutable std::mutex FErrorLock;
+  QString FFileErrorText;
 };
 
 // The runner without a device: sine and cosine curves on a simulated clock of one minute

@@ -6,9 +6,12 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "acquisition/data_acquisition_device.h"
+#include "base/atomic_file.h"
 #include "base/number_text.h"
 #include "base/translate.h"
 #include "model/device_info.h"
@@ -260,23 +263,73 @@ QString FormatDateTimePattern(const QString& pattern, double days) {
   return out;
 }
 
+bool IsExportableTime(double days) {
+  // 0001-01-01 and the day after 9999-12-31, in days since 1899-12-30.
+  return std::isfinite(days) && days >= -693593.0 && days < 2958466.0;
+}
+
+bool RecordingSpan(const TDataAcquisitionDeviceList& list, double& from, double& to) {
+  bool any = false;
+  for (int i = 0; i < list.Count(); ++i) {
+    const TDeviceSamples& s = list.Items(i)->Samples();
+    size_t a = 0, b = s.Count();
+    while (a < b && !IsExportableTime(s.Time(a))) ++a;
+    while (b > a && !IsExportableTime(s.Time(b - 1))) --b;
+    if (a == b) continue;
+    from = any ? std::min(from, s.Time(a)) : s.Time(a);
+    to = any ? std::max(to, s.Time(b - 1)) : s.Time(b - 1);
+    any = true;
+  }
+  return any;
+}
+
+namespace {
+
+// Puts the field that starts at `start` in double quotes, its quotes doubled, when it
+// holds the delimiter, a quote or a line break, so that it stays one cell.
+void QuoteTail(std::string& buf, size_t start, const std::string& delim) {
+  if (delim == "\"") return;  // nothing can be quoted then
+  const std::string_view tail(buf.data() + start, buf.size() - start);
+  if (tail.find(delim) == std::string_view::npos && tail.find_first_of("\"\r\n") == std::string_view::npos) return;
+  std::string quoted = "\"";
+  for (char c : tail) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  buf.resize(start);
+  buf += quoted;
+}
+
+}  // namespace
+
 bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions& options, const QString& fileName,
-                      QString* error) {
+                      QString* error, size_t* skippedRows) {
   auto fail = [&](const QString& e) {
     if (error) *error = e;
     return false;
   };
+  if (skippedRows) *skippedRows = 0;
   const TDataAcquisitionDevice* timeDevice = nullptr;
   for (int i = list.Count() - 1; i >= 0 && !timeDevice; --i)
     if (list.Items(i)->Count() > 0) timeDevice = list.Items(i);
   if (!timeDevice || timeDevice->Samples().Count() == 0) return fail(QString::fromUtf8(_("No data to export found.")));
   const TDeviceSamples& times = timeDevice->Samples();
-  const size_t first = times.LowerBound(options.FromDateTime);
-  const size_t last = times.LowerBound(options.ToDateTime);
-  if (last >= times.Count() || first >= last)
+  // Found by walking the rows rather than by bisection: a damaged file's times (NaN,
+  // absurd values) or a clock set back break the order that a bisection relies on.
+  const size_t n = times.Count();
+  size_t first = 0;
+  while (first < n && !(IsExportableTime(times.Time(first)) && times.Time(first) >= options.FromDateTime)) ++first;
+  size_t last = first;
+  while (last < n && !(IsExportableTime(times.Time(last)) && times.Time(last) >= options.ToDateTime)) ++last;
+  // A range that ends after the recording takes the rows up to its end.
+  if (last >= n && first < n) last = n - 1;
+  if (last >= n || first >= last)
     return fail(QString::fromUtf8(_("Specified time range does not contain any data.")));
   options.InitSamples();
 
+  std::string why;
+  if (!CheckRegularOrMissing(fileName.toStdString(), &why)) return fail(QString::fromStdString(why));
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
   const std::string delim = QString(options.Delimiter()).toStdString();
@@ -292,6 +345,7 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
     return true;
   };
   buf += "Time";
+  QuoteTail(buf, 0, delim);
   for (int d = 0; d < list.Count(); ++d) {
     const TDataAcquisitionDevice* dev = list.Items(d);
     for (int c = 0; c < dev->Count(); ++c) {
@@ -299,16 +353,26 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
       const QString u = dev->Items(c)->GetUoM();
       if (!u.isEmpty()) h += QStringLiteral(" [") + u + QLatin1Char(']');
       buf += delim;
+      const size_t start = buf.size();
       buf += h.toStdString();
+      QuoteTail(buf, start, delim);
     }
   }
   buf += "\r\n";
   TDefaultTimeText defaultTime;
+  size_t skipped = 0;
   for (size_t r = first; r <= last; ++r) {
+    const double t = times.Time(r);
+    if (!IsExportableTime(t)) {
+      ++skipped;
+      continue;
+    }
+    size_t start = buf.size();
     if (options.TimeFormat == etfDefault)
-      defaultTime.Append(buf, times.Time(r));
+      defaultTime.Append(buf, t);
     else
-      buf += options.DateTimeValue(times.Time(r)).toStdString();
+      buf += options.DateTimeValue(t).toStdString();
+    QuoteTail(buf, start, delim);
     for (int d = 0; d < list.Count(); ++d) {
       const TDataAcquisitionDevice* dev = list.Items(d);
       const TDeviceSamples& s = dev->Samples();
@@ -316,13 +380,17 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
       const bool has = r < s.Count();
       for (int c = 0; c < dev->Count(); ++c) {
         buf += delim;
-        if (has) AppendFixedPrec7(buf, s.Value(c, r), dev->Items(c)->NumDecimals(), decimalPoint);
+        if (!has) continue;
+        start = buf.size();
+        AppendFixedPrec7(buf, s.Value(c, r), dev->Items(c)->NumDecimals(), decimalPoint);
+        QuoteTail(buf, start, delim);  // e.g. "," as delimiter and as decimal separator
       }
     }
     buf += "\r\n";
     if (!flush(false)) return fail(file.errorString());
   }
   if (!flush(true) || !file.commit()) return fail(file.errorString());
+  if (skippedRows) *skippedRows = skipped;
   return true;
 }
 

@@ -46,13 +46,23 @@ QChar SystemListSeparator();
 // month names, h hour, n minute, s second, z milliseconds, am/pm, "..." or '...' literal).
 QString FormatDateTimePattern(const QString& pattern, double days);
 
+// True for a sample time that names a real date-time (years 1 to 9999); NaN, infinite
+// or absurd times from a damaged sample file are not exported.
+bool IsExportableTime(double days);
+// The span of the recording's exportable sample times over all devices; false when it
+// has none.
+bool RecordingSpan(const TDataAcquisitionDeviceList& list, double& from, double& to);
+
 // Writes the curves of a recording as delimited text: a header with the curve titles
 // and units, then one line per row from the first row at or after FromDateTime to the
-// first row at or after ToDateTime, lines ending in CR LF. False with `error` ("No data
+// first row at or after ToDateTime (or the last row, when no row is at or after it),
+// lines ending in CR LF. A field that holds the delimiter, a double quote or a line
+// break is written in double quotes with its quotes doubled. Rows whose time is not
+// exportable are left out and counted in `skippedRows`. False with `error` ("No data
 // to export found.", "Specified time range does not contain any data." or the file
 // system's message). The values use the user's decimal separator: the file is for
 // spreadsheets on this computer.
 bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions& options, const QString& fileName,
-                      QString* error = nullptr);
+                      QString* error = nullptr, size_t* skippedRows = nullptr);
 
 }  // namespace kv

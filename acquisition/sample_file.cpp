@@ -7,6 +7,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstddef>
+
+#include "base/atomic_file.h"
+
 namespace kv {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "sample files are little-endian; add byte swapping");
@@ -19,9 +23,12 @@ bool TSampleFileWriter::Open(const std::string& path, int curveCount, int record
   FBufferLimit = RecordSize() * size_t(recordsPerFlush < 1 ? 1 : recordsPerFlush);
   FBuffer.clear();
   FBuffer.reserve(FBufferLimit);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  FWritten = 0;
+  FBroken = false;
+  std::string why;
+  int fd = OpenRegularFile(path, O_WRONLY | O_CREAT, &why);
   if (fd < 0) {
-    FError = "Cannot create \"" + path + "\": " + std::strerror(errno);
+    FError = why;
     if (error) *error = FError;
     return false;
   }
@@ -54,16 +61,28 @@ bool TSampleFileWriter::WriteRecord(double time, const float* values) {
 
 bool TSampleFileWriter::Flush() {
   if (FFd < 0) return false;
+  if (FBroken) return false;
   size_t done = 0;
   while (done < FBuffer.size()) {
-    ssize_t n = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FError = std::string("Cannot write sample file: ") + std::strerror(errno);
+    ssize_t n = ::pwrite(FFd, FBuffer.data() + done, FBuffer.size() - done, off_t(FWritten + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      FError = std::string("Cannot write sample file: ") + std::strerror(n < 0 ? errno : EIO);
+      // Whole records stay in the file; a torn one is cut off, so that the next flush
+      // (or the loader) finds every record at its place. What did not reach the disk
+      // stays in the buffer.
+      const size_t whole = done / RecordSize() * RecordSize();
+      if (whole != done && ::ftruncate(FFd, off_t(FWritten + whole)) != 0) {
+        FBroken = true;
+        FError += std::string("; the last record in the file is incomplete: ") + std::strerror(errno);
+      }
+      FWritten += whole;
+      FBuffer.erase(FBuffer.begin(), FBuffer.begin() + std::ptrdiff_t(whole));
       return false;
     }
     done += size_t(n);
   }
+  FWritten += FBuffer.size();
   FBuffer.clear();
   return true;
 }
@@ -85,11 +104,8 @@ size_t LoadSampleBytes(const char* data, size_t size, TDeviceSamples& store) {
 }
 
 bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error, size_t* records) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = "Cannot open \"" + path + "\": " + std::strerror(errno);
-    return false;
-  }
+  int fd = OpenRegularFile(path, O_RDONLY, error);
+  if (fd < 0) return false;
   size_t rec = 8 + 4 * size_t(store.CurveCount());
   // Whole records per read; a remainder waits for the next read, and a short tail at
   // the end of the file is dropped.

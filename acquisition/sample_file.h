@@ -13,6 +13,9 @@ namespace kv {
 // 4-byte single per curve, no header. Records go to disk a buffer at a time (120 records
 // by default), at Flush and at Close, so a crash loses at most one buffer and never
 // leaves a record torn in the middle of a buffer boundary that the loader cannot skip.
+// A write that fails part-way (a full disk) leaves only whole records in the file: a
+// torn one is cut off again, and the records that did not reach the disk stay in the
+// buffer for the next Flush, which appends them right after the last whole record.
 class TSampleFileWriter {
  public:
   TSampleFileWriter() = default;
@@ -24,10 +27,13 @@ class TSampleFileWriter {
   // already being written by another recording.
   bool Open(const std::string& path, int curveCount, int recordsPerFlush, std::string* error = nullptr);
   bool IsOpen() const { return FFd >= 0; }
-  // Appends one record; values has curveCount entries.
+  // Appends one record; values has curveCount entries. False with LastError() when the
+  // buffer was due and could not be written (the record is kept).
   bool WriteRecord(double time, const float* values);
   bool Flush();
   bool Close();
+  // Records waiting in memory for the disk.
+  size_t PendingRecords() const { return FBuffer.size() / RecordSize(); }
   size_t RecordSize() const { return 8 + 4 * size_t(FCurveCount); }
   const std::string& LastError() const { return FError; }
 
@@ -35,6 +41,8 @@ class TSampleFileWriter {
   int FFd = -1;
   int FCurveCount = 0;
   size_t FBufferLimit = 0;
+  uint64_t FWritten = 0;  // bytes of whole records in the file
+  bool FBroken = false;   // a torn record could not be cut off: nothing more is appended
   std::vector<char> FBuffer;
   std::string FError;
 };

@@ -2,6 +2,7 @@
 #include "base/atomic_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +15,38 @@ namespace {
 std::string ErrnoText(const std::string& what, const std::string& path) {
   return what + " \"" + path + "\": " + std::strerror(errno);
 }
+
+std::string NotRegularText(const std::string& path) {
+  return "\"" + path + "\" is not a regular file (a pipe, device or folder cannot be read or written as a file)";
+}
 }  // namespace
+
+bool CheckRegularOrMissing(const std::string& path, std::string* error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return true;  // missing (or unreachable: the open will say why)
+  if (S_ISREG(st.st_mode)) return true;
+  if (error) *error = NotRegularText(path);
+  return false;
+}
+
+int OpenRegularFile(const std::string& path, int flags, std::string* error, unsigned mode) {
+  if (!CheckRegularOrMissing(path, error)) return -1;
+  // Non-blocking, so that a FIFO put in place after the check cannot hang the open.
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode_t(mode));
+  if (fd < 0) {
+    if (error) *error = errno == ENXIO ? NotRegularText(path) : ErrnoText("Cannot open", path);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = NotRegularText(path);
+    return -1;
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error) {
   std::string dir = ".";
@@ -23,6 +55,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
     dir = slash == 0 ? "/" : path.substr(0, slash);
     base = path.substr(slash + 1);
   }
+  // Renaming over a FIFO or a device would replace it, not write to it.
+  if (!CheckRegularOrMissing(path, error)) return false;
   std::string tmpl = dir + "/." + base + ".tmp-XXXXXX";
   int fd = mkstemp(tmpl.data());
   if (fd < 0) {
@@ -75,26 +109,36 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, std::st
 
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, size_t maxBytes) {
   out.clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (error) *error = ErrnoText("Cannot open", path);
+  int fd = OpenRegularFile(path, O_RDONLY, error);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && uint64_t(st.st_size) > maxBytes) {
+    ::close(fd);
+    if (error) *error = "File \"" + path + "\" is too large";
     return false;
   }
   char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (out.size() + n > maxBytes) {
-      std::fclose(f);
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) *error = ErrnoText("Cannot read", path);
+      ::close(fd);
+      out.clear();
+      return false;
+    }
+    if (n == 0) break;
+    // The file may grow while it is read.
+    if (out.size() + size_t(n) > maxBytes) {
+      ::close(fd);
       out.clear();
       if (error) *error = "File \"" + path + "\" is too large";
       return false;
     }
-    out.append(buf, n);
+    out.append(buf, size_t(n));
   }
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok && error) *error = ErrnoText("Cannot read", path);
-  return ok;
+  ::close(fd);
+  return true;
 }
 
 }  // namespace kv

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "base/atomic_file.h"
 #include "base/number_text.h"
@@ -21,7 +23,7 @@ QString UnknownTypeMessage() { return Tr(_("Unknown device type in file you are 
 // Counts section headers and key lines so that text far beyond any configuration is
 // refused before it is parsed.
 bool WithinStructureLimits(std::string_view text) {
-  int sections = 0, keys = 0;
+  int sections = 0, keys = 0, allKeys = 0;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
@@ -33,7 +35,7 @@ bool WithinStructureLimits(std::string_view text) {
       if (++sections > kMaxConfigSections) return false;
       keys = 0;
     } else if (line.find('=') != std::string_view::npos) {
-      if (++keys > kMaxConfigKeysPerSection) return false;
+      if (++keys > kMaxConfigKeysPerSection || ++allKeys > kMaxConfigKeys) return false;
     }
   }
   return true;
@@ -146,19 +148,26 @@ bool TDevicePropertiesList::LoadFromFile(const QString& fileName, TDeviceType fo
   TIniFile ini;
   if (!ReadConfigFile(fileName, ini, error)) return false;
   Clear();
-  const int64_t panelCount = ini.ReadInt64("General", "PanelCount", 0);
   TDeviceType family = DeviceTypeOf(ini);
   if (family == dtUnknown) family = forceDeviceType;
   if (family == dtUnknown) {
     if (error) *error = UnknownTypeMessage();
     return false;
   }
-  if (panelCount < 0 || panelCount > kMaxPanelCount) {
-    if (error)
-      *error = Tr(_("The file gives an invalid number of devices: %1 (allowed: 0 to %2)."))
-                   .arg(panelCount)
-                   .arg(kMaxPanelCount);
-    return false;
+  // Only a missing count means an older single-device file: a count that is there but
+  // reads as no number must not turn the file into one device of factory values.
+  int64_t panelCount = 0;
+  if (ini.ValueExists("General", "PanelCount")) {
+    const std::string text = ini.ReadString("General", "PanelCount");
+    const std::optional<int64_t> v = ParseInt64(text);
+    if (!v || *v < 0 || *v > kMaxPanelCount) {
+      if (error)
+        *error = Tr(_("The file gives an invalid number of devices: %1 (allowed: 0 to %2)."))
+                     .arg(QString::fromStdString(text).left(40))
+                     .arg(kMaxPanelCount);
+      return false;
+    }
+    panelCount = *v;
   }
   const int n = panelCount == 0 ? 1 : static_cast<int>(panelCount);
   for (int i = 0; i < n; ++i) {
@@ -182,11 +191,89 @@ bool TDevicePropertiesList::LoadFromFile(const QString& fileName, TDeviceType fo
   return true;
 }
 
+namespace {
+
+constexpr std::string_view kDeviceSectionKinds[] = {"Parameters", "IO_DI", "IO_DO", "IO_AI", "IO_AO"};
+
+// Whether a section is one of a device's own sections: "Properties_<i>_<kind>" (index i)
+// or, in older single-device files, "<kind>" alone (index -1).
+bool IsDeviceSection(std::string_view name, int& index, std::string_view& kind) {
+  for (std::string_view k : kDeviceSectionKinds) {
+    if (SameText(name, k)) {
+      index = -1;
+      kind = k;
+      return true;
+    }
+  }
+  constexpr std::string_view prefix = "Properties_";
+  if (name.size() <= prefix.size() || !SameText(name.substr(0, prefix.size()), prefix)) return false;
+  size_t pos = prefix.size(), digits = 0;
+  int i = 0;
+  while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9' && digits < 6) {
+    i = i * 10 + (name[pos] - '0');
+    ++pos;
+    ++digits;
+  }
+  if (digits == 0 || pos >= name.size() || name[pos] != '_') return false;
+  for (std::string_view k : kDeviceSectionKinds) {
+    if (SameText(name.substr(pos + 1), k)) {
+      index = i;
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsOwnedGeneralKey(std::string_view key) {
+  return SameText(key, "PanelCount") || SameText(key, "DeviceType_str") || SameText(key, "DeviceType");
+}
+
+void CopySection(const TIniFile& from, const std::string& section, TIniFile& to, const std::string& target) {
+  for (const std::string& key : from.ReadSection(section)) to.WriteString(target, key, from.ReadString(section, key));
+}
+
+}  // namespace
+
+void TDevicePropertiesList::KeepForeignContent(const QString& fileName, TIniFile& ini) const {
+  if (!QFileInfo(fileName).isFile()) return;
+  TIniFile old;
+  if (!ReadConfigFile(fileName, old, nullptr)) return;  // no configuration: nothing of it is kept
+  // Keys of another family's devices would only mislead the next load.
+  const TDeviceType oldFamily = DeviceTypeOf(old);
+  const bool sameFamily =
+      oldFamily == dtUnknown || FItems.empty() || oldFamily == FItems.front()->FDeviceType;
+  const std::vector<std::string> sections = old.ReadSections();
+  auto has = [&](const std::string& name) { return old.SectionExists(name); };
+  for (const std::string& section : sections) {
+    if (SameText(section, "General")) {
+      for (const std::string& key : old.ReadSection(section))
+        if (!IsOwnedGeneralKey(key)) ini.WriteString("General", key, old.ReadString(section, key));
+      continue;
+    }
+    int index = 0;
+    std::string_view kind;
+    if (!IsDeviceSection(section, index, kind)) {
+      CopySection(old, section, ini, section);  // e.g. what the customer noted
+      continue;
+    }
+    // A device's own sections keep the keys this program does not know (rows of newer
+    // software); the device then writes its own keys over them. Sections of devices
+    // that are no longer in the list go.
+    if (!sameFamily || FItems.empty()) continue;
+    const std::string target = "Properties_" + std::to_string(index < 0 ? 0 : index) + "_" + std::string(kind);
+    if (index < 0 && has(target)) continue;  // a stray old-style section beside the new one
+    if (index >= Count()) continue;
+    CopySection(old, section, ini, target);
+  }
+}
+
 bool TDevicePropertiesList::SaveToFile(const QString& fileName, QString* error) const {
   TIniFile ini;
   ini.WriteInteger("General", "PanelCount", Count());
   if (Count() > 0)
     ini.WriteString("General", "DeviceType_str", DeviceTypeEnumName(FItems.front()->FDeviceType).toStdString());
+  KeepForeignContent(fileName, ini);
   for (int i = 0; i < Count(); ++i) FItems[size_t(i)]->SaveToFile(ini, QStringLiteral("Properties_%1").arg(i));
   std::string err;
   if (!WriteFileAtomically(fileName.toStdString(), ini.GetText(), &err)) {

@@ -18,11 +18,16 @@ using TCreateDevicePropertiesObjectEvent =
     std::function<std::unique_ptr<TDeviceProperties>(TDevicePropertiesList* sender, TDeviceType deviceType)>;
 
 // Limits that keep a file that is no configuration from costing unbounded memory or time.
-// A Modbus line addresses at most 247 servers, so no set-up has more devices.
+// A Modbus line addresses at most 247 servers, so no set-up has more devices. A device
+// has five sections; an RDC 210 or RDC 260 writes about 980 keys (452 of them in its
+// parameter section), a QVA fewer. The limits leave room for the rows of newer software
+// and for sections of other programs, and no more: every key held costs memory.
 constexpr int kMaxPanelCount = 247;
 constexpr qint64 kMaxConfigFileSize = 16 * 1024 * 1024;
-constexpr int kMaxConfigSections = 4 * kMaxPanelCount + 64;
-constexpr int kMaxConfigKeysPerSection = 4000;
+constexpr int kMaxConfigSections = 5 * kMaxPanelCount + 64;
+constexpr int kMaxConfigKeysPerSection = 1024;
+constexpr int kMaxConfigKeysPerDevice = 1536;
+constexpr int kMaxConfigKeys = kMaxPanelCount * kMaxConfigKeysPerDevice + kMaxConfigKeysPerSection;
 
 // The descriptions of all devices of one family that the user works on at once, read
 // and written as one configuration file. A member's position + 1 is its device address
@@ -55,7 +60,8 @@ class TDevicePropertiesList {
   // no configuration file or names no family (and `forceDeviceType` is dtUnknown).
   bool LoadFromFile(const QString& fileName, TDeviceType forceDeviceType, QString* error = nullptr);
   // Writes every member; the file is replaced atomically, so a failed save leaves the
-  // previous file as it was.
+  // previous file as it was. What an existing file holds besides the devices' own keys
+  // (sections and keys of other programs or newer versions) is kept.
   bool SaveToFile(const QString& fileName, QString* error = nullptr) const;
 
   bool OneParamVisible(int idx) const;
@@ -80,6 +86,8 @@ class TDevicePropertiesList {
 
  private:
   std::unique_ptr<TDeviceProperties> Create(TDeviceType t, QString* error);
+  // Copies into `ini` what the existing file holds that the devices do not write.
+  void KeepForeignContent(const QString& fileName, TIniFile& ini) const;
 
   TDeviceType FDeviceType;
   bool FOwnsObjects;

@@ -96,6 +96,12 @@ TExitStatus RunRecord(const TCliArgs& args, TOutput& out) {
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   const bool stopped = list.Stop();
+  // A recording that could not be written ends as a file error, even when its last
+  // flush happened to succeed: samples are missing from the file.
+  if (runner.FileError())
+    throw ECliError(esFile, QStringLiteral("%1: %2 (%3 sample(s) recorded)")
+                                .arg(list.FFileName, runner.ErrorText().simplified())
+                                .arg(rows));
   if (runner.ThreadError())
     throw ECliError(esDevice, QStringLiteral("recording from the %1: %2").arg(link.DeviceText(), runner.ErrorText()));
   if (!stopped) throw ECliError(esFile, QStringLiteral("%1: %2").arg(list.FFileName, list.LastError()));
@@ -140,21 +146,16 @@ TExitStatus RunExportCsv(const TCliArgs& args, TOutput& out) {
   if (!QFileInfo(file).isFile()) throw ECliError(esFile, QStringLiteral("%1: no such recording").arg(file));
   TDataAcquisitionDeviceList list;
   if (!list.LoadFile(file)) throw ECliError(esFile, QStringLiteral("%1: %2").arg(file, list.LastError().simplified()));
-  if (options.Range == erAll) {
-    // "All" is the recording's own span, as the export dialog fills it in.
-    bool any = false;
-    for (int i = 0; i < list.Count(); ++i) {
-      const TDeviceSamples& s = list.Items(i)->Samples();
-      if (s.Count() == 0) continue;
-      options.FromDateTime = any ? std::min(options.FromDateTime, s.Time(0)) : s.Time(0);
-      options.ToDateTime = any ? std::max(options.ToDateTime, s.Time(s.Count() - 1)) : s.Time(s.Count() - 1);
-      any = true;
-    }
-  }
+  // "All" is the recording's own span, as the export dialog fills it in.
+  if (options.Range == erAll) RecordingSpan(list, options.FromDateTime, options.ToDateTime);
   options.InitSamples();
   QString error;
-  if (!ExportDataToText(list, options, csv, &error))
+  size_t skipped = 0;
+  if (!ExportDataToText(list, options, csv, &error, &skipped))
     throw ECliError(esFile, QStringLiteral("%1: %2").arg(csv, error.simplified()));
+  if (skipped > 0)
+    Progress(QStringLiteral("%1: %2 sample(s) without a valid time were left out").arg(file).arg(qulonglong(skipped)));
+  out.Json["skipped"] = skipped;
   out.Json["file"] = S(file);
   out.Json["csv"] = S(csv);
   out.Text << QStringLiteral("Exported %1 to %2").arg(file, csv);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "base/atomic_file.h"
@@ -19,6 +20,43 @@ namespace {
 
 // Larger files are no exchange files; reading them would only cost memory.
 constexpr size_t kMaxFileBytes = 16u * 1024u * 1024u;
+// The file is an object of plain members and one object of parameters: two levels, and
+// a few hundred values. Deeper or far larger texts are refused before they are parsed,
+// since every nested array or object costs a node of its own (16 MiB of "[" would take
+// more than a gigabyte).
+constexpr int kMaxNesting = 16;
+constexpr size_t kMaxValues = 65536;
+
+// True when the JSON text stays within the nesting and size an exchange file can have.
+// A cheap scan over the bytes: strings are skipped, brackets and separators counted.
+bool WithinExchangeLimits(std::string_view text) {
+  int depth = 0;
+  size_t values = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        if (++depth > kMaxNesting) return false;
+        if (++values > kMaxValues) return false;
+        break;
+      case ']':
+      case '}': --depth; break;
+      case ',':
+        if (++values > kMaxValues) return false;
+        break;
+      default: break;
+    }
+  }
+  return true;
+}
 
 // The member key of a row: its code without the leading "ID".
 QString MemberKey(const TModbusItem* it) { return it->FWPXLabel.mid(2); }
@@ -124,9 +162,12 @@ QString DecodeExchangeBytes(const QByteArray& bytes) {
 TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TQVAProperties& qva) {
   // The file's own order does not matter here; the plain object type looks members up
   // without scanning, so a file with many members cannot stall the import.
+  const std::string text = DecodeExchangeBytes(bytes).toStdString();
+  if (!WithinExchangeLimits(text))
+    return Error(QString::fromUtf8(_("The file is nested too deeply or holds too many values to be settings.")));
   nlohmann::json root;
   try {
-    root = nlohmann::json::parse(DecodeExchangeBytes(bytes).toStdString(), nullptr, false);
+    root = nlohmann::json::parse(text, nullptr, false);
   } catch (const std::exception&) {
     root = nlohmann::json(nlohmann::json::value_t::discarded);
   }

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <limits>
+
 #include "acquisition/data_acquisition_device.h"
 #include "acquisition/export_data_options.h"
 #include "base/ini_file.h"
@@ -376,6 +378,53 @@ TEST_F(AcqExport, RowsFromFirstAtOrAfterFromToFirstAtOrAfterTo) {
   EXPECT_EQ(QString::fromUtf8(Export(Days(2024, 3, 5, 14, 0, 0) + 1e-7, Days(2024, 3, 5, 14, 0, 2) + 1e-7, &err)),
             expected)
       << err.toStdString();
+}
+
+// Titles with the delimiter or quotes stay one column; a range that ends after the
+// recording exports the rows inside it; rows whose time is no date-time (a damaged
+// sample file) are left out and counted.
+TEST_F(AcqExport, QuotedTitlesOpenEndedRangeAndBadTimes) {
+  a = test::AddParam(params, "r01", 100);
+  list.FAutoStoreData = false;
+  TDataAcquisitionDevice* dev = list.Add(1, "A", 0);
+  dev->AddItem(a)->SetTitle("Valve; \"main\"");
+  list.Start(false, QString(), 120);
+  const double t0 = Days(2024, 3, 5, 14);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  int i = 0;
+  for (double t : {t0, t0 + 1 / 86400.0, nan, 1e300, -1e18, t0 + 4 / 86400.0, t0 + 5 / 86400.0}) {
+    a->FValue = float(i++);
+    list.NewTime(t);
+  }
+  list.Stop();
+  o.TimeFormat = etfSeconds;
+  o.ColDelimiter = ecdSemicolon;
+  o.FromDateTime = t0 + 0.5 / 86400.0;
+  o.ToDateTime = t0 + 1.0;  // a day after the end
+  const QString file = dir.File("out.csv");
+  QString err;
+  size_t skipped = 99;
+  ASSERT_TRUE(ExportDataToText(list, o, file, &err, &skipped)) << err.toStdString();
+  EXPECT_EQ(skipped, 3u);
+  auto lines = [&] {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+  };
+  EXPECT_EQ(lines(), QStringList({"Time;\"Valve; \"\"main\"\"\"", "0;1", "3;5", "4;6", ""}));
+
+  // A comma as delimiter and as decimal separator: the value stays one cell.
+  o.ColDelimiter = ecdCustom;
+  o.CustomDelim = QLocale::system().decimalPoint().at(0);
+  a->FDecimals = 1;
+  ASSERT_TRUE(ExportDataToText(list, o, file, &err, &skipped)) << err.toStdString();
+  const QString d = QLocale::system().decimalPoint();
+  EXPECT_EQ(lines().value(1), "0" + d + "\"1" + d + "0\"") << lines().join('|').toStdString();
+
+  // A range that starts after the recording has no data.
+  o.FromDateTime = t0 + 1.0;
+  EXPECT_FALSE(ExportDataToText(list, o, file, &err, &skipped));
+  EXPECT_EQ(err, "Specified time range does not contain any data.");
 }
 
 TEST_F(AcqExport, RefusesRangesWithoutTwoRows) {

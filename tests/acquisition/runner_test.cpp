@@ -4,6 +4,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <numbers>
@@ -12,6 +17,7 @@
 #include "model/process_state.h"
 #include "tests/acquisition/acq_test_util.h"
 #include "tests/modbus/modbus_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace kv {
 namespace {
@@ -143,6 +149,40 @@ TEST(AcqSimulate, SineAndCosineCurvesOneSimulatedMinuteApart) {
     EXPECT_NEAR(s.Value(3, r), 4 * cs, 1e-4);
   }
   EXPECT_TRUE(d->Items(0)->FSimulating);
+}
+
+// A recording whose file cannot be written (a full disk; a file size limit stands for
+// it) ends with that error instead of recording on into nothing. The samples stay in
+// memory and the file holds whole records only.
+TEST(AcqSimulate, FullDiskEndsTheRecordingWithTheFileError) {
+  test::TTempDir dir;
+  TDataAcquisitionDeviceList list;
+  list.FAutoStoreData = false;
+  TDataAcquisitionDevice* d = list.Add(1, "A", 0);
+  for (int i = 0; i < 2; ++i) d->AddItem(nullptr);
+  const QString acq = dir.File("full.kvacq");
+  ASSERT_TRUE(list.Start(true, acq, 1)) << list.LastError().toStdString();  // every row goes to disk
+  TOwnerEvent event;
+  TDataAcquisitionSimulate sim(TValidUserLevelEvent(), TValidUserLevelEvent(), 1000, nullptr, &list, nullptr,
+                               &event);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 40;  // two and a half records of 16 bytes
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  sim.start();
+  const bool ended = PumpUntil([&] { return sim.isFinished(); }, 3000);
+  sim.Stop();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(sim.ThreadError());
+  EXPECT_TRUE(sim.FileError());
+  EXPECT_TRUE(sim.ErrorText().contains("Cannot write sample file")) << sim.ErrorText().toStdString();
+  EXPECT_EQ(d->Samples().Count(), 3u);
+  EXPECT_EQ(QFileInfo(list.SampleFileName(0)).size(), 32);
+  list.Stop();
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -118,4 +122,99 @@ TEST(SampleFile, KilledRecorderLeavesLoadableRecords) {
     ASSERT_EQ(s.Time(i), double(i));
     for (int c = 0; c < 5; ++c) ASSERT_EQ(s.Value(c, i), float(i * 10 + size_t(c)));
   }
+}
+
+// A disk that fills up during a recording (a file size limit in a child process stands
+// for it): the file keeps only whole records, in order, none twice; the records that did
+// not fit stay in memory and follow once there is room again.
+TEST(SampleFile, FullDiskKeepsWholeRecordsInOrder) {
+  const std::string full = TempFile("full.kvsmp").string(), freed = TempFile("freed.kvsmp").string();
+  constexpr int kRecords = 300;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1000;  // 62.5 records of 16 bytes: the first buffer of 120 tears
+    auto write = [&](const std::string& path, int from, int to, int& failures) {
+      TSampleFileWriter* w = new TSampleFileWriter;
+      if (!w->Open(path, 2, 120)) _exit(10);
+      for (int i = from; i < to; ++i) {
+        float v[2] = {float(i), float(-i)};
+        if (!w->WriteRecord(double(i), v)) ++failures;
+      }
+      return w;
+    };
+    int failures = 0;
+    setrlimit(RLIMIT_FSIZE, &small);
+    // The disk stays full: the close fails and says why.
+    TSampleFileWriter* w = write(full, 0, kRecords, failures);
+    if (failures == 0 || w->LastError().empty()) _exit(11);
+    if (w->Close()) _exit(12);
+    delete w;
+    // The disk has room again before the close: every record reaches the file once.
+    failures = 0;
+    w = write(freed, 0, kRecords, failures);
+    if (failures == 0 || w->PendingRecords() == 0) _exit(13);
+    setrlimit(RLIMIT_FSIZE, &old);
+    if (!w->Close()) _exit(14);
+    delete w;
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  TDeviceSamples s;
+  s.AddCurve();
+  s.AddCurve();
+  EXPECT_EQ(fs::file_size(full) % 16, 0u);  // no torn record
+  ASSERT_TRUE(LoadSampleFile(full, s));
+  EXPECT_EQ(s.Count(), 62u);
+  for (size_t i = 0; i < s.Count(); ++i) ASSERT_EQ(s.Time(i), double(i));
+
+  TDeviceSamples all;
+  all.AddCurve();
+  all.AddCurve();
+  ASSERT_TRUE(LoadSampleFile(freed, all));
+  ASSERT_EQ(all.Count(), size_t(kRecords));
+  for (size_t i = 0; i < all.Count(); ++i) {
+    ASSERT_EQ(all.Time(i), double(i));
+    ASSERT_EQ(all.Value(1, i), -float(i));
+  }
+}
+
+// A FIFO given as a sample file would block until someone opens its other end.
+TEST(SampleFile, FifoIsRefusedAtOnce) {
+  const std::string fifo = TempFile("pipe.kvsmp").string();
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::signal(SIGPIPE, SIG_IGN);
+  for (bool writing : {false, true}) {
+    std::string err;
+    auto f = std::async(std::launch::async, [&] {
+      if (writing) {
+        TSampleFileWriter w;
+        return w.Open(fifo, 1, 120, &err);
+      }
+      TDeviceSamples s;
+      s.AddCurve();
+      return LoadSampleFile(fifo, s, &err);
+    });
+    const bool returned = f.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    // Unblock a hanging open so that the test ends either way.
+    for (int i = 0; i < 50 && f.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready; ++i) {
+      int r = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK), w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) ::close(w);
+      if (r >= 0) ::close(r);
+    }
+    const bool ok = f.get();
+    EXPECT_TRUE(returned) << (writing ? "writer" : "loader") << " blocked on a FIFO";
+    EXPECT_FALSE(ok);
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+  }
+  fs::remove(fifo);
 }

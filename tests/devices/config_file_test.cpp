@@ -10,6 +10,7 @@
 #include <csignal>
 #include <memory>
 
+#include "base/ini_file.h"
 #include "devices/device_properties_list.h"
 #include "model/process_state.h"
 #include "tests/devices/test_family.h"
@@ -183,6 +184,65 @@ TEST_F(ConfigFile, FailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(Read(path), before);
 }
 
+// A save keeps what the file holds besides the devices' own keys: sections and keys of
+// other programs, keys of newer software in a device's sections. Sections of devices no
+// longer in the list, the older unprefixed sections and another family's keys go.
+TEST_F(ConfigFile, SaveKeepsWhatTheProgramDoesNotOwn) {
+  const QString path = Dir.Write(QStringLiteral("keep.kvset"),
+      "[Customer]\nName=Cold store 4\nPhone=123\n"
+      "[General]\nPanelCount=3\nDeviceType_str=dtQVA\nNote=commissioned in May\n"
+      "[Properties_0_Parameters]\nd01=77\nx99=5\n[Properties_0_IO_DI]\nPolarity=0\nFuture_0=3\n"
+      "[Properties_1_Parameters]\nd01=78\ny01=1\n[Properties_2_Parameters]\nd01=79\nz01=1\n");
+  QString err;
+  ASSERT_TRUE(List.LoadFromFile(path, dtUnknown, &err)) << err.toStdString();
+  ASSERT_EQ(List.Count(), 3);
+  List[0]->Params()->Items(test::tlDelay)->SetIntValue(80);
+  List.Delete(2);
+  ASSERT_TRUE(List.SaveToFile(path, &err)) << err.toStdString();
+
+  TIniFile ini;
+  ini.SetText(Read(path).toStdString());
+  EXPECT_EQ(ini.ReadString("Customer", "Name"), "Cold store 4");
+  EXPECT_EQ(ini.ReadString("Customer", "Phone"), "123");
+  EXPECT_EQ(ini.ReadString("General", "Note"), "commissioned in May");
+  EXPECT_EQ(ini.ReadString("General", "PanelCount"), "2");
+  EXPECT_EQ(ini.ReadString("Properties_0_Parameters", "d01"), "80");  // the program's value wins
+  EXPECT_EQ(ini.ReadString("Properties_0_Parameters", "x99"), "5");
+  EXPECT_EQ(ini.ReadString("Properties_0_IO_DI", "Future_0"), "3");
+  EXPECT_EQ(ini.ReadString("Properties_1_Parameters", "y01"), "1");
+  EXPECT_FALSE(ini.SectionExists("Properties_2_Parameters"));
+  EXPECT_TRUE(ini.ReadSections().front() == "Customer" || ini.ReadSections().front() == "General");
+
+  // An older single-device file: its unknown keys move to the device's new sections.
+  const QString older = Dir.Write(QStringLiteral("older.kvset"), "[General]\nDeviceType=QVA\nSite=North\n[Parameters]\nd01=42\nx99=6\n[Extra]\na=b\n");
+  ASSERT_TRUE(List.LoadFromFile(older, dtUnknown, &err)) << err.toStdString();
+  ASSERT_TRUE(List.SaveToFile(older, &err)) << err.toStdString();
+  ini.SetText(Read(older).toStdString());
+  EXPECT_FALSE(ini.SectionExists("Parameters"));
+  EXPECT_FALSE(ini.ValueExists("General", "DeviceType"));
+  EXPECT_EQ(ini.ReadString("General", "DeviceType_str"), "dtQVA");
+  EXPECT_EQ(ini.ReadString("General", "Site"), "North");
+  EXPECT_EQ(ini.ReadString("Properties_0_Parameters", "d01"), "42");
+  EXPECT_EQ(ini.ReadString("Properties_0_Parameters", "x99"), "6");
+  EXPECT_EQ(ini.ReadString("Extra", "a"), "b");
+
+  // Saved over another family's file: its device keys go, the rest stays.
+  const QString other = Dir.Write(QStringLiteral("rdc.kvset"),
+                                  "[General]\nPanelCount=1\nDeviceType_str=dtRDC210\n"
+                                  "[Properties_0_Parameters]\nA01=3\n[Customer]\nName=X\n");
+  ASSERT_TRUE(List.SaveToFile(other, &err)) << err.toStdString();
+  ini.SetText(Read(other).toStdString());
+  EXPECT_FALSE(ini.ValueExists("Properties_0_Parameters", "A01"));
+  EXPECT_EQ(ini.ReadString("Customer", "Name"), "X");
+  EXPECT_EQ(ini.ReadString("General", "DeviceType_str"), "dtQVA");
+
+  TDevicePropertiesList back(dtQVA, Factory());
+  ASSERT_TRUE(back.LoadFromFile(path, dtUnknown, &err)) << err.toStdString();
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back[0]->MBWord(test::tlDelay), 80);
+  EXPECT_EQ(back[1]->MBWord(test::tlDelay), 78);
+}
+
 // Files that are no configuration: a clear error or what makes sense, nothing else.
 TEST_F(ConfigFile, FilesThatAreNoConfigurationFailClearlyOrLoadWhatMakesSense) {
   QString err;
@@ -195,11 +255,15 @@ TEST_F(ConfigFile, FilesThatAreNoConfigurationFailClearlyOrLoadWhatMakesSense) {
   ASSERT_TRUE(List.LoadFromFile(Write(junk), dtQVA, &err)) << err.toStdString();
   EXPECT_EQ(List.Count(), 1);
 
-  for (const char* count : {"1000000000", "-1", "248"}) {
-    EXPECT_FALSE(List.LoadFromFile(Write(QByteArray("[General]\nDeviceType_str=dtQVA\nPanelCount=") + count), dtQVA,
-                                   &err))
+  // A count that is there but no number of devices is a file error, never "one device
+  // of factory values" (which a write would then send).
+  for (const char* count : {"1000000000", "-1", "248", "two", "1.0", "9223372036854775808", "2 devices", ""}) {
+    EXPECT_FALSE(List.LoadFromFile(Write(QByteArray("[General]\nDeviceType_str=dtQVA\nPanelCount=") + count +
+                                         "\n[Properties_0_Parameters]\nd01=77\n[Properties_1_Parameters]\nd01=78\n"),
+                                   dtQVA, &err))
         << count;
-    EXPECT_TRUE(err.contains("number of devices") || err.contains("Unknown")) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("The file gives an invalid number of devices: ")) << count << ": " << err.toStdString();
+    EXPECT_EQ(List.Count(), 0) << count;
   }
   EXPECT_EQ(TDevicePropertiesList::ReadPanelCount(Write("[General]\nPanelCount=1000000000\n")), kMaxPanelCount);
 
@@ -230,6 +294,27 @@ TEST_F(ConfigFile, FilesThatAreNoConfigurationFailClearlyOrLoadWhatMakesSense) {
   for (int i = 0; i <= kMaxConfigKeysPerSection; ++i) many += "k" + QByteArray::number(i) + "=1\n";
   EXPECT_FALSE(List.LoadFromFile(Write(many), dtQVA, &err));
   EXPECT_FALSE(List.LoadFromFile(Dir.File(QStringLiteral("missing.kvset")), dtQVA, &err));
+
+  // The key limit is what 247 devices of the largest family need, with room to spare:
+  // such a file loads, one with far more keys (in sections within the per-section limit,
+  // which took hundreds of megabytes) does not.
+  auto devices = [](int count, int keysPerDevice) {
+    QByteArray t = "[General]\nDeviceType_str=dtQVA\nPanelCount=" + QByteArray::number(count) + "\n";
+    for (int i = 0; i < count; ++i) {
+      int left = keysPerDevice;
+      for (const char* kind : {"Parameters", "IO_DI", "IO_DO", "IO_AI", "IO_AO"}) {
+        t += "[Properties_" + QByteArray::number(i) + "_" + kind + "]\n";
+        const int n = std::min(left, kMaxConfigKeysPerSection);
+        for (int k = 0; k < n; ++k) t += "k" + QByteArray::number(k) + "=1\n";
+        left -= n;
+      }
+    }
+    return t;
+  };
+  ASSERT_TRUE(List.LoadFromFile(Write(devices(kMaxPanelCount, 980)), dtQVA, &err)) << err.toStdString();
+  EXPECT_EQ(List.Count(), kMaxPanelCount);
+  EXPECT_FALSE(List.LoadFromFile(Write(devices(200, 3 * kMaxConfigKeysPerSection)), dtQVA, &err));
+  EXPECT_EQ(err, "The file is not a configuration file.");
 }
 
 }  // namespace

@@ -6,6 +6,12 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "devices/qva/qva_exchange_file.h"
 #include "devices/qva/qva_values.h"
 #include "tests/support/test_support.h"
@@ -221,6 +227,62 @@ TEST(QvaExchangeFile, ImportRefusalsAndErrors) {
     if (k.Message) EXPECT_EQ(r.Message, QString::fromUtf8(k.Message));
     else EXPECT_FALSE(r.Message.isEmpty());
     EXPECT_EQ(d.Params.IntVal(q::ID2), r.Ok() ? 1 : 0) << "applied only on success";
+  }
+}
+
+// A file as large as may be read (16 MiB) but nested deeply took more than a gigabyte
+// before it was refused: such texts are refused before they are parsed. The import runs
+// in a child with a quarter gigabyte of address space to spare, which the file must not
+// need.
+TEST(QvaExchangeFile, DeeplyNestedOrHugeTextsAreRefusedCheaply) {
+  const int half = 8 * 1024 * 1024;
+  const QByteArray nested = QByteArray(half, '[') + QByteArray(half, ']');
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    rlimit r{};
+    getrlimit(RLIMIT_AS, &r);
+    r.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    setrlimit(RLIMIT_AS, &r);
+    try {
+      TQva d;
+      const q::TExchangeImportResult res = q::ImportExchangeText(nested, *d.D);
+      _exit(res.Status == q::TExchangeImportResult::eirError && res.Message.contains("nested") ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the import died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // Nesting a real file never has is refused; what a file may hold still imports.
+  QByteArray deep = "{\"x\": ";
+  for (int i = 0; i < 20; ++i) deep += "[";
+  for (int i = 0; i < 20; ++i) deep += "]";
+  deep += "}";
+  QByteArray wide = "{";
+  for (int i = 0; i < 70000; ++i) wide += "\"m" + QByteArray::number(i) + "\": 0, ";
+  wide += "\"2\": \"1\"}";
+  const struct {
+    QByteArray Text;
+    bool Ok;
+  } cases[] = {{File(15, 21, deep), false},
+               {File(15, 21, wide), false},
+               {File(15, 21, R"({"2": "1", "x": [[[["a]]]]]"]]]]})"), true},  // brackets in strings do not count
+               {File(15, 21, R"({"2": "1", "x": "\\\"[[[[[[[[[[[[[[[[[[[[[["})"), true}};
+  for (const auto& k : cases) {
+    TQva d;
+    const q::TExchangeImportResult r = q::ImportExchangeText(k.Text, *d.D);
+    SCOPED_TRACE(k.Text.left(200).toStdString());
+    EXPECT_EQ(r.Ok(), k.Ok) << r.Message.toStdString();
+    if (!k.Ok) EXPECT_TRUE(r.Message.contains("nested too deeply or holds too many values")) << r.Message.toStdString();
   }
 }
 
