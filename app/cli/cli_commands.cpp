@@ -109,8 +109,9 @@ const std::vector<TCommand>& Commands() {
        "Writes the curves of a recording as delimited text: a header line, then one line per sample.\n"
        "--delimiter semicolon|comma|tab|space|CHAR (default semicolon); --time default|sample|seconds|\n"
        "custom:FORMAT (FORMAT as \"yyyy/mm/dd hh:nn:ss\"); --from and --to \"yyyy-mm-dd hh:nn:ss\" limit\n"
-       "the rows. Numbers use the user's decimal separator.\n"
-       "JSON: file, csv.",
+       "the rows. Numbers use the user's decimal separator. Samples without a valid time are left out\n"
+       "and counted on standard error.\n"
+       "JSON: file, csv, skipped (samples left out).",
        {{"out", "FILE.csv", "the text file to write"},
         {"delimiter", "D", "column delimiter"},
         {"time", "T", "form of the time column"},

@@ -316,7 +316,7 @@ TExitStatus RunMobileImport(const TCliArgs& args, TOutput& out) {
   const QString source = args.Positional.value(0);
   const QString file = args.Value("into");
   if (file.isEmpty()) throw ECliError(esUsage, QStringLiteral("mobile-import needs --into FILE.kvset"));
-  if (!QFileInfo(source).isFile()) throw ECliError(esFile, QStringLiteral("%1: no such file").arg(source));
+  CheckInputFile(source, QStringLiteral("file"));
   const int index = args.IntValue("device", 0, 0, 1000);
   // A configuration that does not exist yet starts as one QVA with factory settings.
   std::unique_ptr<TDevicePropertiesList> list;

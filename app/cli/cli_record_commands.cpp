@@ -143,7 +143,7 @@ TExitStatus RunExportCsv(const TCliArgs& args, TOutput& out) {
     options.FromDateTime = ParseTime(args, "from");
     options.ToDateTime = ParseTime(args, "to");
   }
-  if (!QFileInfo(file).isFile()) throw ECliError(esFile, QStringLiteral("%1: no such recording").arg(file));
+  CheckInputFile(file, QStringLiteral("recording"));
   TDataAcquisitionDeviceList list;
   if (!list.LoadFile(file)) throw ECliError(esFile, QStringLiteral("%1: %2").arg(file, list.LastError().simplified()));
   // "All" is the recording's own span, as the export dialog fills it in.

@@ -312,9 +312,15 @@ void WaitOrFail(TModbusItemHandler& handler, TCliLink& link, const QString& what
 
 // ---- files ----
 
+void CheckInputFile(const QString& fileName, const QString& what) {
+  const QFileInfo info(fileName);
+  if (!info.exists()) throw ECliError(esFile, QStringLiteral("%1: no such %2").arg(fileName, what));
+  // A FIFO or a device would block the read or never end.
+  if (!info.isFile()) throw ECliError(esFile, QStringLiteral("%1: not a regular file").arg(fileName));
+}
+
 std::unique_ptr<TDevicePropertiesList> LoadConfiguration(const QString& fileName) {
-  if (!QFileInfo(fileName).isFile())
-    throw ECliError(esFile, QStringLiteral("%1: no such configuration file").arg(fileName));
+  CheckInputFile(fileName, QStringLiteral("configuration file"));
   const TDeviceType t = TDevicePropertiesList::ReadDeviceType(fileName);
   auto list = std::make_unique<TDevicePropertiesList>(t == dtUnknown ? dtRDC210 : t, FamilyFactory());
   QString error;

@@ -102,6 +102,8 @@ QString OneLine(const QString& text);
 // Text for the terminal: control characters shown escaped ("\x1b", "\n"); tabs stay.
 QString Printable(const QString& text);
 
+// Refuses a missing input ("no such <what>") and anything that is not a regular file.
+void CheckInputFile(const QString& fileName, const QString& what);
 // A configuration file: every device of it, of the file's own family (a file error
 // naming the file when it cannot be read or is no configuration).
 std::unique_ptr<TDevicePropertiesList> LoadConfiguration(const QString& fileName);

@@ -93,13 +93,13 @@ TEST_F(CliFiles, FifoGivenAsAFileIsRefusedAtOnce) {
     QStringList Args;
     const char* Says;
   } cases[] = {
-      {{"show", fifo}, "no such configuration file"},
-      {{"diff", fifo, qva}, "no such configuration file"},
-      {{"mobile-import", mobile, "--into", fifo}, "no such configuration file"},
-      {{"mobile-import", fifo, "--into", qva}, "no such file"},
+      {{"show", fifo}, "not a regular file"},
+      {{"diff", fifo, qva}, "not a regular file"},
+      {{"mobile-import", mobile, "--into", fifo}, "not a regular file"},
+      {{"mobile-import", fifo, "--into", qva}, "not a regular file"},
       {{"mobile-export", qva, "--out", fifo}, "not a regular file"},
       {{"export-csv", acq, "--out", fifo}, "not a regular file"},
-      {{"export-csv", fifo, "--out", FDir.File("x.csv")}, "no such recording"},
+      {{"export-csv", fifo, "--out", FDir.File("x.csv")}, "not a regular file"},
   };
   for (const auto& k : cases) {
     const std::string what = k.Args.join(' ').toStdString();
