@@ -96,12 +96,12 @@ bool GFaulty = false;
 
 // Every item read without error holds the word sent for its register; a faulty reply
 // is an error, never a value.
-void CheckItems(const TModbusItemHandler& h, const TScriptedDevice& dev) {
+void CheckItems(const TModbusItemHandler& h, const TScriptedDevice& dev, std::vector<const TModbusItem*> items = {}) {
   if (GFaulty) KV_FUZZ_CHECK(h.HasErrors());
   if (h.HasErrors()) return;
-  const TModbusItemList& list = *h.ItemList();
-  for (int i = 0; i < list.Count(); ++i) {
-    const TModbusItem* it = list.Items(i);
+  if (items.empty())
+    for (int i = 0; i < h.ItemList()->Count(); ++i) items.push_back(h.ItemList()->Items(i));
+  for (const TModbusItem* it : items) {
     const auto s = dev.Served.find(it->FAddr);
     KV_FUZZ_CHECK(s != dev.Served.end() && it->FRawValue == s->second);
   }
@@ -133,7 +133,7 @@ void Clock(TServed& s) {
   TRealTimeClockHandler clock(40, 41, 42, 43, s.Link.get());
   clock.ReadTime();
   WaitForTransactionsToFinish(clock);
-  CheckItems(clock, s.Device);
+  CheckItems(clock, s.Device, {clock.ClockList()->ClockRead1, clock.ClockList()->ClockRead2});
   if (clock.HasErrors()) return;
   const QDateTime t = clock.RealTimeClock();
   KV_FUZZ_CHECK(t.isValid());

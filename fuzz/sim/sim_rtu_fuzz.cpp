@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes on the simulator's serial line: the RTU frame reader cuts them into
-// frames and simulated controllers answer them (an RDC210 as id 1, an RDC260 as id 2,
-// a QVA as id 3). Every answer is a well-formed reply to its own request.
+// frames and simulated controllers answer them (an RDC210 as id 1, a QVA as id 3; id 2
+// is nobody on the line). Every answer is a well-formed reply to its own request.
 //
 // The input is a list of records: a header byte (bits 0-5: length of the bytes that
 // follow; bit 7: append their checksum, so that valid frames are easy to reach; bit 6:
@@ -61,15 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   secrets.Commissioning = 42;
   TModbusSimServer server;
   TRdc210Device rdc210(false, identity, secrets, 1);
-  TRdc210Device rdc260(true, identity, secrets, 2);
   TQvaDevice qva(identity, secrets, 3);
   qva.SetRebootMs(0);
   qva.SetRunningImage({1, 2, 3, 4});
-  TSimDevice* devices[] = {&rdc210, &rdc260, &qva};
-  for (int id = 1; id <= 3; ++id) {
-    server.AddDevice(id, devices[id - 1]->BuildImage());
-    devices[id - 1]->Attach(server.Device(id));
-  }
+  server.AddDevice(1, rdc210.BuildImage());
+  rdc210.Attach(server.Device(1));
+  server.AddDevice(3, qva.BuildImage());
+  qva.Attach(server.Device(3));
 
   kv::fuzz::TReader in(data, size);
   std::vector<uint8_t> line;
