@@ -61,6 +61,9 @@ const std::string& Database() {
 
 }  // namespace
 
+// Fontconfig keeps the font it found for cairo for the whole process; that is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;
   const std::string db = Database();
