@@ -97,6 +97,28 @@ int MinutesFromText(const QString& text) {
   return num(text.mid(0, 2)) * 60 + num(text.mid(3, 2));
 }
 
+namespace {
+
+// A value as a whole number within [lo, hi]; what is no number at all counts as 0, so that
+// a range or value from a hostile file never makes the conversion undefined.
+int64_t WholeNumber(double v, int64_t lo, int64_t hi) {
+  const double r = RoundHalfEven(v);
+  if (std::isnan(r)) return 0;
+  if (r <= double(lo)) return lo;
+  if (r >= double(hi)) return hi;
+  return static_cast<int64_t>(r);
+}
+
+int WholeInt(double v) {
+  return static_cast<int>(WholeNumber(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+qint64 WholeInt64(double v) {
+  return WholeNumber(v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+}
+
+}  // namespace
+
 QString MinutesToText(int minutes) {
   int h = minutes / 60, m = minutes % 60;
   return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
@@ -111,12 +133,7 @@ void TModbusItem::SetDescription(const QString& d) {
   FDescription = s;
 }
 
-int TModbusItem::IntValue() const {
-  double r = RoundHalfEven(FValue);
-  if (r > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (r < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(r);
-}
+int TModbusItem::IntValue() const { return WholeInt(FValue); }
 
 bool TModbusItem::UnsignedRegister() const {
   double m = FMax;
@@ -201,14 +218,14 @@ float TModbusItem::DisplayValue() const {
 void TModbusItem::SetDisplayValue(float y) {
   switch (FParamType) {
     case mptInt:
-    case mptMinutes: SetIntValue(static_cast<int>(RoundHalfEven(y))); break;
+    case mptMinutes: SetIntValue(WholeInt(y)); break;
     case mptScaledFloat: FValue = FromDisplayUnit(y); break;
     case mptBoolTrue:
     case mptBoolYes:
     case mptBoolOn:
     case mptBoolOpen:
     case mptManualAction: SetBoolVal(y > 0.5f); break;
-    case mptEnum: SetZeroBasedEnum(static_cast<int>(RoundHalfEven(y))); break;
+    case mptEnum: SetZeroBasedEnum(WholeInt(y)); break;
     case mptString: break;
   }
 }
@@ -259,18 +276,18 @@ QString TModbusItem::FormatValue(float value, bool ownValue) const {
   if (ownValue && InvalidNumber()) return QStringLiteral("****");
   auto word = [&](const char* t, const char* f) { return QString::fromUtf8(RoundHalfEven(value) != 0 ? _(t) : _(f)); };
   switch (FParamType) {
-    case mptInt: return QString::number(static_cast<qint64>(RoundHalfEven(value)));
+    case mptInt: return QString::number(WholeInt64(value));
     case mptScaledFloat: return FormatFixed7(ToDisplayUnit(value), FDecimals);
     case mptBoolTrue: return word("True", "False");
     case mptBoolYes: return word("Yes", "No");
     case mptBoolOn: return word("On", "Off");
     case mptBoolOpen: return word("Open", "Closed");
     case mptManualAction: return word("On", "Off");
-    case mptMinutes: return MinutesToText(static_cast<int>(RoundHalfEven(value)));
+    case mptMinutes: return MinutesToText(WholeInt(value));
     case mptEnum: {
       int i = FEnumVals.ZeroBasedIndexOfEnum(value);
       if (ownValue) return EnumStr();
-      return i >= 0 ? FEnumVals[i].Value : QString::number(static_cast<qint64>(RoundHalfEven(value)));
+      return i >= 0 ? FEnumVals[i].Value : QString::number(WholeInt64(value));
     }
     case mptString: return QString();
   }

@@ -68,6 +68,18 @@ uint16_t Crc16(const uint8_t* data, size_t length) {
   return crc;
 }
 
+size_t RtuFrameLength(const uint8_t* buf, size_t size, bool silence) {
+  if (size < 2) return 0;
+  size_t need = 0;
+  switch (buf[1]) {
+    case 0x03: case 0x06: need = 8; break;
+    case 0x10: need = size >= 7 ? 9u + buf[6] : 0; break;
+    case 0x17: need = size >= 11 ? 13u + buf[10] : 0; break;
+    default: need = silence ? size : 0;  // unknown function: the frame ends at silence
+  }
+  return need != 0 && size >= need ? need : 0;
+}
+
 bool ParseFault(std::string_view text, TFault& fault, std::string& error) {
   fault = TFault{};
   error = "bad fault \"" + std::string(text) + "\": ";
@@ -369,15 +381,7 @@ void TModbusSimServer::RtuLoop() {
         continue;
       }
     }
-    while (buf.size() >= 2) {
-      size_t need = 0;
-      switch (buf[1]) {
-        case 0x03: case 0x06: need = 8; break;
-        case 0x10: need = buf.size() >= 7 ? 9u + buf[6] : 0; break;
-        case 0x17: need = buf.size() >= 11 ? 13u + buf[10] : 0; break;
-        default: need = pr == 0 ? buf.size() : 0;  // unknown function: the frame ends at silence
-      }
-      if (need == 0 || buf.size() < need) break;
+    for (size_t need; (need = RtuFrameLength(buf.data(), buf.size(), pr == 0)) > 0;) {
       HandleRtuFrame(buf.data(), need);
       buf.erase(buf.begin(), buf.begin() + static_cast<long>(need));
     }
@@ -387,23 +391,28 @@ void TModbusSimServer::RtuLoop() {
 }
 
 void TModbusSimServer::HandleRtuFrame(const uint8_t* frame, size_t length) {
-  if (length < 4) return;
+  const std::vector<uint8_t> adu = AnswerRtuFrame(frame, length);
+  if (!adu.empty()) Send(FRtuFd, adu.data(), adu.size());
+}
+
+std::vector<uint8_t> TModbusSimServer::AnswerRtuFrame(const uint8_t* frame, size_t length) {
+  if (length < 4) return {};
   const uint16_t crc = Crc16(frame, length - 2);
-  if (frame[length - 2] != (crc & 0xFF) || frame[length - 1] != (crc >> 8)) return;  // bad checksum: ignored
+  if (frame[length - 2] != (crc & 0xFF) || frame[length - 1] != (crc >> 8)) return {};  // bad checksum: ignored
   const int id = frame[0];
   const uint8_t* pdu = frame + 1;
   const size_t pduLen = length - 3;
   Log(id, pdu, pduLen);
   TDevice* dev = FindDevice(id, false);
-  if (!dev) return;
+  if (!dev) return {};
   const TFault* fault = MatchFault(id, pdu, pduLen);
   const TFaultKind kind = fault ? fault->Kind : TFaultKind::None;
-  if (kind == TFaultKind::NoReply || kind == TFaultKind::Drop) return;
-  if (kind == TFaultKind::Delay && !SleepUnlessStopped(fault->Arg)) return;
+  if (kind == TFaultKind::NoReply || kind == TFaultKind::Drop) return {};
+  if (kind == TFaultKind::Delay && !SleepUnlessStopped(fault->Arg)) return {};
   std::vector<uint8_t> reply = kind == TFaultKind::Exception
                                    ? std::vector<uint8_t>{static_cast<uint8_t>(pdu[0] | 0x80), static_cast<uint8_t>(fault->Arg)}
                                    : dev->Bank->Process(pdu, pduLen);
-  if (reply.empty()) return;  // the device is silent (it restarts)
+  if (reply.empty()) return {};  // the device is silent (it restarts)
   if (kind == TFaultKind::Mismatch) MakeMismatch(reply);
   int replyId = id;
   if (kind == TFaultKind::WrongId) replyId = fault->Arg > 0 ? fault->Arg : (id % 247) + 1;
@@ -413,7 +422,7 @@ void TModbusSimServer::HandleRtuFrame(const uint8_t* frame, size_t length) {
   if (kind == TFaultKind::BadCrc) c ^= 0x5A5A;
   adu.push_back(static_cast<uint8_t>(c & 0xFF));
   adu.push_back(static_cast<uint8_t>(c >> 8));
-  Send(FRtuFd, adu.data(), adu.size());
+  return adu;
 }
 
 void TModbusSimServer::Stop() {

@@ -85,6 +85,10 @@ class TModbusSimServer {
   bool StartRtu(const std::string& path, int baud, char parity, int stopBits, std::string& error);
   void Stop();
 
+  // The reply frame (address, PDU, checksum) to one RTU request frame; empty when the
+  // request gets no answer (bad checksum, another device, a fault, a silent device).
+  std::vector<uint8_t> AnswerRtuFrame(const uint8_t* frame, size_t length);
+
  private:
   struct TDevice {
     int Id;
@@ -123,6 +127,11 @@ class TModbusSimServer {
   int FBaud = 9600;
   std::thread FRtuThread;
 };
+
+// The RTU frame reader: the length of the request frame at the start of buf once it is
+// complete, 0 while more bytes are needed. After a silence, a frame of a function whose
+// length the code does not give ends with the bytes at hand.
+size_t RtuFrameLength(const uint8_t* buf, size_t size, bool silence);
 
 // Modbus RTU checksum (the low byte goes first on the line).
 uint16_t Crc16(const uint8_t* data, size_t length);
