@@ -202,7 +202,8 @@ TEST(ExportToExcel, AnsweringNoAddsASheetAndKeepsTheOthers) {
     const QStringList rewritten = {QStringLiteral("[Content_Types].xml"), QStringLiteral("xl/workbook.xml"),
                                    QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("xl/styles.xml")};
     for (auto it = partsBefore.begin(); it != partsBefore.end(); ++it) {
-      if (!rewritten.contains(it.key())) EXPECT_EQ(partsAfter.value(it.key()), it.value()) << it.key().toStdString();
+      if (rewritten.contains(it.key())) continue;
+      EXPECT_EQ(partsAfter.value(it.key()), it.value()) << it.key().toStdString();
     }
 
     const QJsonObject added = SheetOf(after, SheetNamesOf(after).last());
