@@ -7,7 +7,8 @@ namespace kv {
 
 TLabeledNumericalInput::TLabeledNumericalInput(QWidget* parent)
     : TNumericalInput(parent), FEditLabel(new QLabel(parent)) {
-  FEditLabel->setBuddy(this);
+  // No buddy: a buddy label names its edit for assistive tools, and "°C" is no name. The
+  // page's caption label is the buddy; the unit goes into the edit's description.
   FEditLabel->setVisible(false);  // shown with the edit
   UpdateLabel();
 }
@@ -95,7 +96,8 @@ void TLabeledNumericalInput::resizeEvent(QResizeEvent* event) {
 
 void TLabeledNumericalInput::showEvent(QShowEvent* event) {
   TNumericalInput::showEvent(event);
-  if (FEditLabel) FEditLabel->setVisible(true);
+  // Without a parent the label would be a window of its own.
+  if (FEditLabel && FEditLabel->parentWidget()) FEditLabel->setVisible(true);
 }
 
 void TLabeledNumericalInput::hideEvent(QHideEvent* event) {
@@ -113,7 +115,7 @@ void TLabeledNumericalInput::changeEvent(QEvent* event) {
       break;
     case QEvent::ParentChange:
       FEditLabel->setParent(parentWidget());
-      FEditLabel->setVisible(!isHidden());
+      FEditLabel->setVisible(parentWidget() && !isHidden());
       PlaceLabel();
       break;
     case QEvent::LayoutDirectionChange:

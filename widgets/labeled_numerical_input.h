@@ -11,7 +11,7 @@ enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
 
 // A numeric input with a bound label that shows its unit ("%" for percentages). The label
 // is a sibling of the edit and follows it: position, visibility, enabling, parent and
-// reading direction.
+// reading direction. The unit is also the edit's accessible description.
 class TLabeledNumericalInput : public TNumericalInput {
   Q_OBJECT
  public:

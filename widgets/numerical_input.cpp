@@ -160,7 +160,10 @@ void TNumericalInput::ApplyFocusStyle(TFontStyles style, bool focused) {
 
 void TNumericalInput::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  if (!IsRealFocusChange(event)) return;
+  // A message box over an inactive window: the focus comes back with the window.
+  if (FPendingReturn) FReturningFocus = true;
+  FPendingReturn = false;
+  if (!IsRealFocusChange(event) && !FReturningFocus) return;
   if (FReturningFocus) {
     // Back after a refused leave: the value stored on the first entry still counts.
     setText(FReturnText);
@@ -169,7 +172,9 @@ void TNumericalInput::focusInEvent(QFocusEvent* event) {
   }
   FShowingDisabledHint = false;
   ApplyFocusStyle(FFocusedStyle, true);
-  if (FSelectAllOnEnter || FReturningFocus) {
+  const bool returning = FReturningFocus;
+  FReturningFocus = false;
+  if (FSelectAllOnEnter || returning) {
     selectAll();
     // A mouse click places the cursor after this; select once it is through.
     if (event->reason() == Qt::MouseFocusReason)
@@ -210,8 +215,13 @@ void TNumericalInput::ReturnFocus() {
   QTimer::singleShot(0, this, [this] {
     FReturningFocus = true;
     setFocus(Qt::OtherFocusReason);
-    if (!hasFocus()) setText(FReturnText);  // the window is not active: still show what was refused
     FReturningFocus = false;
+    if (!hasFocus()) {
+      // The window is not active yet (a message box just closed): show what was refused
+      // now and finish the return when the window gives the focus back.
+      setText(FReturnText);
+      FPendingReturn = true;
+    }
   });
 }
 

@@ -132,6 +132,7 @@ class TNumericalInput : public QLineEdit {
   bool FInLeave = false;
   bool FTextChangedInLeave = false;
   bool FReturningFocus = false;
+  bool FPendingReturn = false;
   QString FReturnText;
 };
 

@@ -183,7 +183,8 @@ void TpkzNumInp::keyPressEvent(QKeyEvent* event) {
 
 void TpkzNumInp::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  if (IsRealFocusChange(event)) selectAll();
+  if (IsRealFocusChange(event) || FPendingReturn) selectAll();
+  FPendingReturn = false;
 }
 
 void TpkzNumInp::focusOutEvent(QFocusEvent* event) {
@@ -194,6 +195,8 @@ void TpkzNumInp::focusOutEvent(QFocusEvent* event) {
     QTimer::singleShot(0, this, [this] {
       setFocus(Qt::OtherFocusReason);
       selectAll();
+      // Behind a message box the window is inactive: it gives the focus back later.
+      FPendingReturn = !hasFocus();
     });
   };
   const auto parsed = ParseDisplayNumber(typed.toStdString());

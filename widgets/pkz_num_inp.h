@@ -81,6 +81,7 @@ class TpkzNumInp : public QLineEdit {
   int FDigits = 12;
   int FDecimals = 2;
   int FSignificantDigits = 0;
+  bool FPendingReturn = false;
 };
 
 }  // namespace kv

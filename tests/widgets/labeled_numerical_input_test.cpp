@@ -23,7 +23,7 @@ TEST(LabeledNumericalInput, LabelFollowsTheEdit) {
   parent.show();
   QLabel* l = f->EditLabel();
   ASSERT_EQ(l->parentWidget(), &parent);
-  EXPECT_EQ(l->buddy(), f);
+  EXPECT_EQ(f->accessibleDescription(), "bar");
   EXPECT_EQ(f->LabelPosition(), lpRight);
   EXPECT_EQ(f->LabelSpacing(), 3);
   EXPECT_EQ(l->text(), "bar");

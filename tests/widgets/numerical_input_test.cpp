@@ -5,6 +5,8 @@
 
 #include <QGroupBox>
 #include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSignalSpy>
 
 #include "tests/widgets/numerical_input_test.h"
@@ -84,6 +86,31 @@ TEST_F(TemperatureField, MessageKeepsTheFocusWithThePulledValueSelected) {
   EXPECT_TRUE(field->hasFocus());
   EXPECT_EQ(field->text(), "1-2");
   EXPECT_NEAR(field->Value(), -49.9, 1e-9);
+}
+
+// Without a page handler the message is an error box on the desktop.
+TEST_F(TemperatureField, WithoutAHandlerTheMessageIsAnErrorBox) {
+  field->OnMessage = nullptr;
+  field->SetValidate(vaMessage);
+  QString shown;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  std::function<void()> answer = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return QTimer::singleShot(10, answer);
+    shown = box->text();
+    icon = box->icon();
+    box->accept();
+  };
+  QTimer::singleShot(10, answer);
+  TypeAndLeave(field, "99");
+  // The window manager gives the window its activation back once the box is gone; the
+  // offscreen platform has none, so the test does.
+  w.Show();
+  Settle();
+  EXPECT_EQ(shown, "Value = 99.0 °C\r\nValue must be between -50.0 °C and 50.0 °C");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->text(), "49.9");
 }
 
 TEST_F(TemperatureField, CaptionOfTheGroupIsBoldWhileTheFieldHasFocus) {
