@@ -75,7 +75,8 @@ TNumericalInput::~TNumericalInput() {
   FNumericValueHandler->OnMessage = nullptr;
 }
 
-QSize TNumericalInput::sizeHint() const { return {width() > 0 ? width() : kDefaultWidth, QLineEdit::sizeHint().height()}; }
+// Layouts give the field its design width unless the page asks for another.
+QSize TNumericalInput::sizeHint() const { return {kDefaultWidth, QLineEdit::sizeHint().height()}; }
 
 double TNumericalInput::Value() { return FNumericValueHandler->ValueFromText(text().toStdString()); }
 

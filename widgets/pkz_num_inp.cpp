@@ -85,7 +85,7 @@ TpkzNumInp::TpkzNumInp(QWidget* parent)
   resize(kDefaultWidth, QLineEdit::sizeHint().height());
 }
 
-QSize TpkzNumInp::sizeHint() const { return {width() > 0 ? width() : kDefaultWidth, QLineEdit::sizeHint().height()}; }
+QSize TpkzNumInp::sizeHint() const { return {kDefaultWidth, QLineEdit::sizeHint().height()}; }
 
 QString TpkzNumInp::FormatValue(double v) const {
   if (!IsFloatingType(FDataType)) return QString::number(static_cast<long long>(std::nearbyint(v)));
