@@ -55,6 +55,27 @@ double DataTypeHigh(TDataType t) {
   return 0;
 }
 
+std::optional<std::string> FilterNumericKey(const std::string& key, bool ctrlDown, bool floating) {
+  if (ctrlDown) return key;
+  std::string sep = DisplayDecimalSeparator();
+  if (key == "," || key == "." || key == sep) return sep;
+  if (key == "\b" || key == "+" || key == "-") return key;
+  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return key;
+  if ((key == "e" || key == "E") && floating) return key;
+  return std::nullopt;
+}
+
+std::optional<double> ParseDisplayNumber(const std::string& text) {
+  std::string t = Trim(text);
+  std::string sep = DisplayDecimalSeparator();
+  if (sep != ".") {
+    // A "." is no decimal separator here; the key filter never lets one in.
+    if (t.find('.') != std::string::npos) return std::nullopt;
+    for (size_t p = t.find(sep); p != std::string::npos; p = t.find(sep, p + 1)) t.replace(p, sep.size(), 1, '.');
+  }
+  return ParseDouble(t);
+}
+
 TNumericValueHandler::TNumericValueHandler() : FDefaultTextHint(_("Default")) { UpdateText(); }
 
 TNumericValueHandler::~TNumericValueHandler() {
@@ -323,13 +344,7 @@ void TNumericValueHandler::SetUnitFamily(TUnitConvFamilyType family) {
 // --- what the edit box forwards ---
 
 std::optional<std::string> TNumericValueHandler::FilterKey(const std::string& key, bool ctrlDown) const {
-  if (ctrlDown) return key;
-  std::string sep = DisplayDecimalSeparator();
-  if (key == "," || key == "." || key == sep) return sep;
-  if (key == "\b" || key == "+" || key == "-") return key;
-  if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return key;
-  if ((key == "e" || key == "E") && IsFloatingType(FDataType)) return key;
-  return std::nullopt;
+  return FilterNumericKey(key, ctrlDown, IsFloatingType(FDataType));
 }
 
 const std::string& TNumericValueHandler::Enter() {
@@ -338,14 +353,7 @@ const std::string& TNumericValueHandler::Enter() {
 }
 
 std::optional<double> TNumericValueHandler::ParseText(const std::string& text) const {
-  std::string t = Trim(text);
-  std::string sep = DisplayDecimalSeparator();
-  if (sep != ".") {
-    // A "." is no decimal separator here; the key filter never lets one in.
-    if (t.find('.') != std::string::npos) return std::nullopt;
-    for (size_t p = t.find(sep); p != std::string::npos; p = t.find(sep, p + 1)) t.replace(p, sep.size(), 1, '.');
-  }
-  return ParseDouble(t);
+  return ParseDisplayNumber(text);
 }
 
 double TNumericValueHandler::ValueFromText(const std::string& text) {

@@ -17,6 +17,14 @@ enum TNumericType { ntGeneral, ntExponent, ntFixed };
 enum TDataType { dtByte, dtDouble, dtInteger, dtLongint, dtReal, dtShortint, dtSingle, dtWord };
 
 bool IsFloatingType(TDataType t);
+
+// The key rule of every numeric edit box: the text to insert for a typed key ("," and "."
+// become the user's decimal separator; "e"/"E" only for floating types; while Ctrl is
+// held everything passes, so copy and paste work), or nothing when the key is dropped.
+std::optional<std::string> FilterNumericKey(const std::string& key, bool ctrlDown, bool floating);
+// Text written with the user's decimal separator as a number; a "." is refused where it
+// is not the separator.
+std::optional<double> ParseDisplayNumber(const std::string& text);
 double DataTypeLow(TDataType t);
 double DataTypeHigh(TDataType t);
 
