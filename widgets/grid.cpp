@@ -65,6 +65,7 @@ void TKvGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const int s = IndicatorSize(w, radio);
     QStyleOptionButton b;
     b.palette = opt.palette;
+    if (fill.isValid() && !selected) b.palette.setColor(QPalette::Base, fill.lighter(115));
     b.state = QStyle::State_Enabled;
     const bool on = radio ? index.data(grRadioChecked).toBool() : index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     b.state |= on ? QStyle::State_On : QStyle::State_Off;
@@ -81,13 +82,16 @@ void TKvGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     r.setLeft(x + size.width() + kPad);
   }
   if (kind == gckButton) {
+    // Drawn here rather than by the style, so it looks the same on any row colour.
+    const QRect br = ButtonRect(opt, index);
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(sc.ButtonBorder);
+    p->setBrush(sc.ButtonFace);
+    p->drawRoundedRect(QRectF(br).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    p->setPen(sc.ButtonText);
+    p->drawText(br, Qt::AlignCenter, index.data(grButtonCaption).toString());
     QStyleOptionButton b;
-    b.palette = opt.palette;
-    b.rect = ButtonRect(opt, index);
-    b.text = index.data(grButtonCaption).toString();
-    b.state = QStyle::State_Enabled | QStyle::State_Raised;
-    b.fontMetrics = opt.fontMetrics;
-    style->drawControl(QStyle::CE_PushButton, &b, p, w);
+    b.rect = br;
     r.setRight(b.rect.left() - kPad);
   }
   if (!caption.isEmpty() && r.width() > 0) {
@@ -247,7 +251,8 @@ QTableView* TKvGrid::MakeOverlay(const char* name) {
   auto* v = new QTableView(this);
   v->setObjectName(QString::fromLatin1(name));
   v->setModel(FModel);
-  v->setItemDelegate(FDelegate);
+  // A delegate of its own: views that share one all act on its editor signals.
+  v->setItemDelegate(new TKvGridDelegate(v));
   v->horizontalHeader()->hide();
   v->verticalHeader()->hide();
   v->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
@@ -308,6 +313,7 @@ QModelIndex TKvGrid::CellAt(const QPoint& pos) const {
 }
 
 void TKvGrid::UpdateOverlays() {
+  if (!FCorner) return;  // called by the base class while the model is being set
   const QRect vp = viewport()->geometry();
   const int fw = std::min(FixedWidth(), vp.width());
   const int fh = std::min(FixedHeight(), vp.height());
@@ -324,6 +330,7 @@ void TKvGrid::UpdateOverlays() {
 }
 
 void TKvGrid::SyncScroll() {
+  if (!FCorner) return;
   FTop->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
   FTop->verticalScrollBar()->setValue(0);
   FLeft->verticalScrollBar()->setValue(verticalScrollBar()->value());

@@ -66,9 +66,9 @@ class TKvGrid : public QTableView {
 
   TKvGridModel* FModel;
   TKvGridDelegate* FDelegate;
-  QTableView* FTop;
-  QTableView* FLeft;
-  QTableView* FCorner;
+  QTableView* FTop = nullptr;
+  QTableView* FLeft = nullptr;
+  QTableView* FCorner = nullptr;
 };
 
 }  // namespace kv

@@ -2,11 +2,17 @@
 #include "widgets/visual_style.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include "widgets/win_color.h"
+
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -44,6 +50,7 @@ TKvStyleColors LightColors() {
   c.ToggleOn = W(0x3F7F27);
   c.ToggleOff = W(0x9A918A);
   c.ToggleKnob = W(0xFFFFFF);
+  c.IndicatorBorder = W(0x80766E);
   return c;
 }
 
@@ -77,6 +84,7 @@ TKvStyleColors DarkColors() {
   c.ToggleOn = W(0x64A43F);
   c.ToggleOff = W(0x7A7069);
   c.ToggleKnob = W(0xF4F2F0);
+  c.IndicatorBorder = W(0xB3A8A0);
   return c;
 }
 
@@ -129,6 +137,67 @@ QString StyleSheet(const TKvStyleColors& c) {
       .arg(n(c.DisabledText), n(c.Title), n(c.LabelText), n(c.GridLine));
 }
 
+// Fusion draws the outlines of check boxes and radio buttons darker than the window, which
+// vanishes on a dark window; ours are drawn from the style's colours in both styles.
+class TKvProxyStyle : public QProxyStyle {
+ public:
+  TKvProxyStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    if (pe == PE_IndicatorCheckBox || pe == PE_IndicatorItemViewItemCheck || pe == PE_IndicatorRadioButton) {
+      DrawIndicator(pe == PE_IndicatorRadioButton, opt, p);
+      return;
+    }
+    QProxyStyle::drawPrimitive(pe, opt, p, w);
+  }
+
+  static void DrawIndicator(bool radio, const QStyleOption* opt, QPainter* p) {
+    const TKvStyleColors& c = StyleColors();
+    const bool enabled = opt->state & QStyle::State_Enabled;
+    const bool on = opt->state & QStyle::State_On;
+    const bool partial = opt->state & QStyle::State_NoChange;
+    const int side = std::min(opt->rect.width(), opt->rect.height());
+    const QRectF r(opt->rect.x() + (opt->rect.width() - side) / 2.0 + 0.5,
+                   opt->rect.y() + (opt->rect.height() - side) / 2.0 + 0.5, side - 1, side - 1);
+    const QColor accent = enabled ? c.Highlight : c.DisabledText;
+    // The fill follows the palette handed in, so a grid cell on a light row colour can ask
+    // for a light indicator under the dark style too; the border follows the fill.
+    const QColor base = enabled ? opt->palette.color(QPalette::Base) : c.Window;
+    QColor border = !enabled                                ? c.DisabledText
+                    : TKvStyle::ContrastText(base) == Qt::black ? TKvStyle::ColorsOf(QString::fromLatin1(kStyleLight)).IndicatorBorder
+                                                            : TKvStyle::ColorsOf(QString::fromLatin1(kStyleDark)).IndicatorBorder;
+    if (enabled && (opt->state & QStyle::State_MouseOver)) border = c.ButtonFocusBorder;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (radio) {
+      p->setPen(QPen(on ? accent : border, 1));
+      p->setBrush(base);
+      p->drawEllipse(r);
+      if (on) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(accent);
+        p->drawEllipse(r.center(), side * 0.27, side * 0.27);
+      }
+    } else {
+      const bool filled = on || partial;
+      p->setPen(QPen(filled ? accent : border, 1));
+      p->setBrush(filled ? accent : base);
+      p->drawRoundedRect(r, 2, 2);
+      p->setPen(QPen(c.HighlightText, std::max(1.5, side / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p->setBrush(Qt::NoBrush);
+      if (on) {
+        QPainterPath tick;
+        tick.moveTo(r.left() + side * 0.22, r.top() + side * 0.52);
+        tick.lineTo(r.left() + side * 0.42, r.top() + side * 0.72);
+        tick.lineTo(r.left() + side * 0.78, r.top() + side * 0.30);
+        p->drawPath(tick);
+      } else if (partial) {
+        p->drawLine(QPointF(r.left() + side * 0.25, r.center().y()), QPointF(r.right() - side * 0.25, r.center().y()));
+      }
+    }
+    p->restore();
+  }
+};
+
 }  // namespace
 
 TKvStyle& TKvStyle::Instance() {
@@ -152,10 +221,16 @@ QColor TKvStyle::ContrastText(const QColor& fill) {
 
 bool TKvStyle::Apply(const QString& name) {
   if (!Names().contains(name) || !qApp) return false;
-  if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
-    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-    if (!fusion) return false;
-    QApplication::setStyle(fusion);
+  // Installed once; the style sheet wraps it, so QApplication::style() is not ours any more.
+  static bool installed = false;
+  if (!installed) {
+    auto* style = new TKvProxyStyle();
+    if (!style->baseStyle() || style->baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+      delete style;
+      return false;
+    }
+    QApplication::setStyle(style);
+    installed = true;
   }
   FName = name;
   FColors = ColorsOf(name);

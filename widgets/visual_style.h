@@ -25,6 +25,7 @@ struct TKvStyleColors {
   QColor Title;          // table titles, group captions
   QColor NeutralPanel;   // panels behind exported and information grids
   QColor ToggleOn, ToggleOff, ToggleKnob;
+  QColor IndicatorBorder;  // check boxes and radio buttons
 };
 
 class TKvStyle : public QObject {
