@@ -164,7 +164,9 @@ void TImagePickerCombo::showPopup() {
   int w = FDropDownWidth;
   if (w == 0)
     w = std::max(width(), FList->sizeHintForColumn(0) + (scroll ? FList->verticalScrollBar()->sizeHint().width() : 0) + 4);
-  const int h = rows * rowH + (FTitle.isEmpty() ? 0 : FTitleLabel->sizeHint().height()) + 2;
+  FList->setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int h = rows * rowH + (FTitle.isEmpty() ? 0 : FTitleLabel->sizeHint().height()) + 2 +
+                2 * FPopup->frameWidth();
   FPopup->resize(w, h);
   QPoint pos = mapToGlobal(QPoint(0, height()));
   if (const QScreen* s = screen()) {

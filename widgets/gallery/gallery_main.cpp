@@ -4,6 +4,7 @@
 // controls. Used to look at both styles and to take screenshots.
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QFormLayout>
@@ -45,7 +46,7 @@ QPixmap ValvePicture(const QColor& actuator, bool motor) {
   pix.fill(Qt::transparent);
   QPainter p(&pix);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
+  p.setPen(QPen(QColor(0x78, 0x80, 0x88), 1.5));  // visible on light and dark lists
   p.setBrush(QColor(0xd8, 0xdc, 0xe0));
   QPainterPath body;
   body.moveTo(4, 20);
@@ -277,7 +278,9 @@ int main(int argc, char** argv) {
   QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Save the window as PNG and exit."),
                              QStringLiteral("file"));
   QCommandLineOption popupOpt(QStringLiteral("open-picker"), QStringLiteral("Open the image picker's drop-down first."));
-  parser.addOptions({shotOpt, popupOpt});
+  QCommandLineOption tabOpt(QStringLiteral("print-tab-order"),
+                            QStringLiteral("Print the focus chain with each control's accessible name and exit."));
+  parser.addOptions({shotOpt, popupOpt, tabOpt});
   parser.setApplicationDescription(QStringLiteral("Sample page of the Kelvanto widget kit.\n"
                                                   "--style NAME  visual style: Orrimet or \"Onyx Blue\""));
   parser.process(app);
@@ -292,6 +295,23 @@ int main(int argc, char** argv) {
   page->resize(1000, 640);
   page->show();
 
+  if (parser.isSet(tabOpt)) {
+    QApplication::processEvents();
+    QWidget* w = page;
+    do {
+      w = w->nextInFocusChain();
+      if (w->focusPolicy() & Qt::TabFocus && w->isVisible()) {
+        QString name = w->accessibleName();
+        if (name.isEmpty())
+          for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->buddy() == w) name = l->text();
+        if (name.isEmpty())
+          if (auto* b = qobject_cast<QAbstractButton*>(w)) name = b->text();
+        std::printf("%s\t%s\t%s\n", w->metaObject()->className(), qPrintable(w->objectName()), qPrintable(name));
+      }
+    } while (w != page);
+    return 0;
+  }
   if (parser.isSet(shotOpt)) {
     const QString file = parser.value(shotOpt);
     const bool popup = parser.isSet(popupOpt);
