@@ -131,7 +131,11 @@ QString StyleSheet(const TKvStyleColors& c) {
              " padding: 0 4px; color: %11; font-weight: bold; }"
              "QLabel { color: %12; }"
              "QLabel:disabled { color: %10; }"
-             "QTableView { gridline-color: %13; }")
+             "QTableView { gridline-color: %13; }"
+             // the edges of a grid's fixed bands, drawn over the scrolled cells
+             "QTableView#GridFixedRows { border: none; border-bottom: 1px solid %3; }"
+             "QTableView#GridFixedCols { border: none; border-right: 1px solid %3; }"
+             "QTableView#GridFixedCorner { border: none; border-bottom: 1px solid %3; border-right: 1px solid %3; }")
       .arg(n(c.ButtonFace), n(c.ButtonText), n(c.ButtonBorder), n(c.ButtonHot), n(c.ButtonHotText),
            n(c.ButtonPressed), n(c.ButtonPressedText), n(c.ButtonFocusBorder), n(c.ButtonFocusedText))
       .arg(n(c.DisabledText), n(c.Title), n(c.LabelText), n(c.GridLine));

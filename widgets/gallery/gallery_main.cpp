@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -280,7 +281,9 @@ int main(int argc, char** argv) {
   QCommandLineOption popupOpt(QStringLiteral("open-picker"), QStringLiteral("Open the image picker's drop-down first."));
   QCommandLineOption tabOpt(QStringLiteral("print-tab-order"),
                             QStringLiteral("Print the focus chain with each control's accessible name and exit."));
-  parser.addOptions({shotOpt, popupOpt, tabOpt});
+  QCommandLineOption scrollOpt(QStringLiteral("scroll-grid"),
+                               QStringLiteral("Narrow window, grid scrolled to its far corner (fixed bands stay)."));
+  parser.addOptions({shotOpt, popupOpt, tabOpt, scrollOpt});
   parser.setApplicationDescription(QStringLiteral("Sample page of the Kelvanto widget kit.\n"
                                                   "--style NAME  visual style: Orrimet or \"Onyx Blue\""));
   parser.process(app);
@@ -293,6 +296,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   page->resize(1000, 640);
+  if (parser.isSet(scrollOpt)) {
+    auto* grid = page->findChild<kv::TKvGrid*>();
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->AutoSizeColumns();
+    grid->setMaximumWidth(560);  // narrower than its columns, so it scrolls both ways
+    QTimer::singleShot(200, grid, [grid] {
+      grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+      grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    });
+  }
   page->show();
 
   if (parser.isSet(tabOpt)) {
