@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/export_to_excel_menu.h"
 
+#include "widgets/grid_roles.h"
+
 #include "base/translate.h"
 
 #include <QAbstractItemModel>
@@ -86,6 +88,11 @@ TExportCell CellOf(const QAbstractItemModel* m, const QModelIndex& i) {
     cell.IsRadio = true;
     cell.RadioChecked = check.toInt() == Qt::Checked;
   }
+  // The program's grids say which cells are radio buttons; their state is no check state.
+  if (m->data(i, grCellKind).toInt() == gckRadio) {
+    cell.IsRadio = true;
+    cell.RadioChecked = m->data(i, grRadioChecked).toBool();
+  }
   return cell;
 }
 
@@ -169,8 +176,10 @@ TCellTable TAdvSGExportToExcelMenu::TableFromView(const QTableView* grid) {
   const bool rowHeader = grid->verticalHeader()->isVisible();
   const int top = header ? 1 : 0, left = rowHeader ? 1 : 0;
   t.Resize(m->rowCount() + top, int(cols.size()) + left);
-  t.FixedRows = top;
-  t.FixedCols = left;
+  // The program's grids keep their fixed rows and columns inside the model.
+  const QModelIndex first = m->index(0, 0);
+  t.FixedRows = top + (first.isValid() ? m->data(first, grFixedRowCount).toInt() : 0);
+  t.FixedCols = left + (first.isValid() ? m->data(first, grFixedColCount).toInt() : 0);
   for (size_t i = 0; i < cols.size(); ++i) {
     t.ColWidths.push_back(grid->columnWidth(cols[i]) / 7.0);
     if (header) t.Cell(0, int(i) + left).Text = m->headerData(cols[i], Qt::Horizontal).toString();

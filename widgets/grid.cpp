@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/grid.h"
 
+#include "widgets/export_to_excel_menu.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -228,6 +230,7 @@ TKvGrid::TKvGrid(QWidget* parent) : QTableView(parent) {
   FTop = MakeOverlay("GridFixedRows");
   FLeft = MakeOverlay("GridFixedCols");
   FCorner = MakeOverlay("GridFixedCorner");
+  FExportMenu = new TAdvSGExportToExcelMenu(this, true, true);
 
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
     for (QTableView* v : {FTop, FLeft, FCorner}) v->setColumnWidth(col, size);

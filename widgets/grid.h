@@ -12,6 +12,8 @@
 
 namespace kv {
 
+class TAdvSGExportToExcelMenu;
+
 class TKvGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
@@ -35,6 +37,8 @@ class TKvGrid : public QTableView {
   explicit TKvGrid(QWidget* parent = nullptr);
 
   TKvGridModel* Model() const { return FModel; }
+  // Every grid offers "Export to Excel...", "Copy Cell" and the table copies on right-click.
+  TAdvSGExportToExcelMenu* ExportMenu() const { return FExportMenu; }
   void SetColWidth(int col, int width);
   // Sizes every column to its widest cell (all rows, not only the visible ones).
   void AutoSizeColumns(int minWidth = 40);
@@ -66,6 +70,7 @@ class TKvGrid : public QTableView {
 
   TKvGridModel* FModel;
   TKvGridDelegate* FDelegate;
+  TAdvSGExportToExcelMenu* FExportMenu = nullptr;
   QTableView* FTop = nullptr;
   QTableView* FLeft = nullptr;
   QTableView* FCorner = nullptr;

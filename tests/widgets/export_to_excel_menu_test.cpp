@@ -3,6 +3,7 @@
 
 #include "tests/support/test_support.h"
 #include "tools/workbook_writer.h"
+#include "widgets/grid.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,31 @@ TEST(ExportToExcelMenu, ExportExpandsGroupsAndKeepsTheHighlightedRow) {
   Action(menu, "ActionExportToExcel")->trigger();
   EXPECT_TRUE(popped);
   EXPECT_EQ(after, 1);
+}
+
+// The program's own grid: its menu is there without a screen adding it, and the export sees
+// the fixed rows and columns and the radio cells the grid keeps in its model.
+TEST(ExportToExcelMenu, EveryGridHasItAndItReadsTheGridsOwnCells) {
+  TKvGrid grid;
+  TKvGridModel* m = grid.Model();
+  m->SetSize(3, 3);
+  m->SetFixedRows(1);
+  m->SetFixedCols(1);
+  m->SetCell(0, 1, QStringLiteral("Plot"));
+  m->SetCell(1, 0, QStringLiteral("S02"));
+  m->SetRadioCell(1, 1, true);
+  m->SetRadioCell(2, 1, false);
+  ASSERT_NE(grid.ExportMenu(), nullptr);
+  EXPECT_NE(grid.findChild<QAction*>(QStringLiteral("ActionExportToExcel")), nullptr);
+
+  TCellTable t = TAdvSGExportToExcelMenu::TableFromView(&grid);
+  EXPECT_EQ(t.FixedRows, 1);
+  EXPECT_EQ(t.FixedCols, 1);
+  EXPECT_EQ(t.Cell(0, 1).Text, QStringLiteral("Plot"));
+  EXPECT_TRUE(t.Cell(1, 1).IsRadio);
+  EXPECT_TRUE(t.Cell(1, 1).RadioChecked);
+  EXPECT_TRUE(t.Cell(2, 1).IsRadio);
+  EXPECT_FALSE(t.Cell(2, 1).RadioChecked);
 }
 
 }  // namespace
