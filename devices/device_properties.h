@@ -111,6 +111,8 @@ class TDeviceProperties {
   virtual uint16_t ApplicationMenuRegister() const { return 0; }
   // Row set to 1 after a complete write ("previously configured"); -1 for none.
   virtual int ConfiguredMarkRow() const { return -1; }
+  // Rows a comparison of settings leaves out: the status read-out and the commands.
+  virtual std::vector<int> ComparisonSkippedRows() const { return {}; }
   // The I/O assignment is read back with the settings and written with them.
   virtual bool HasIOConfiguration() const { return false; }
 

@@ -32,6 +32,13 @@ std::vector<int> TQVAProperties::WriteAllRows() const {
 }
 
 bool TQVAProperties::IsActionRow(int label) const { return qva::IsActionRow(label); }
+std::vector<int> TQVAProperties::ComparisonSkippedRows() const {
+  std::vector<int> out = qva::RowsOfKind(qva::prkStatus);
+  const auto a = qva::RowsOfKind(qva::prkActions);
+  out.insert(out.end(), a.begin(), a.end());
+  return out;
+}
+
 int TQVAProperties::ConfiguredMarkRow() const { return qva::ID102; }
 
 void TQVAProperties::DoAddParameters(TModbusParameterList* list) { qva::AddParameters(*list); }

@@ -76,6 +76,7 @@ class TQVAProperties : public TDeviceProperties {
   bool DeviceConfigured() const override { return TDeviceProperties::DeviceConfigured(); }
   std::vector<int> WriteAllRows() const override;
   bool IsActionRow(int label) const override;
+  std::vector<int> ComparisonSkippedRows() const override;
   bool NeedsServiceAccess() const override { return true; }
   int ConfiguredMarkRow() const override;
 

@@ -72,6 +72,13 @@ void TRDC210Properties::DoAddIOValues_1_6(TModBusIOList* list) { rdc210::AddAnal
 
 std::vector<int> TRDC210Properties::WriteAllRows() const { return rdc210::PageRows(); }
 bool TRDC210Properties::IsActionRow(int label) const { return rdc210::IsActionRow(label); }
+std::vector<int> TRDC210Properties::ComparisonSkippedRows() const {
+  std::vector<int> out = rdc210::RowsOfKind(rdc210::prkStatus);
+  const auto a = rdc210::RowsOfKind(rdc210::prkActions);
+  out.insert(out.end(), a.begin(), a.end());
+  return out;
+}
+
 int TRDC210Properties::MainSwitchRow() const { return rdc210::M01; }
 int TRDC210Properties::CommissioningPasswordRow() const { return rdc210::G09; }
 

@@ -31,6 +31,7 @@ class TRDC210Properties : public TDeviceProperties {
   bool DeviceConfigured() const override;
   std::vector<int> WriteAllRows() const override;
   bool IsActionRow(int label) const override;
+  std::vector<int> ComparisonSkippedRows() const override;
   int MainSwitchRow() const override;
   int CommissioningPasswordRow() const override;
   uint16_t ApplicationMenuRegister() const override;
