@@ -23,6 +23,11 @@ QString DeviceTypeEnumName(TDeviceType t);
 // The enumerator of that name (case-insensitive), or nothing.
 std::optional<TDeviceType> DeviceTypeFromEnumName(const QString& name);
 
+// The registers of a device clock: two to read and two to write, high word first.
+struct TClockRegisters {
+  uint16_t Read1 = 0, Read2 = 0, Write1 = 0, Write2 = 0;
+};
+
 // How a configuration file gave one I/O kind of a device.
 enum TIOFileState {
   iofsDefault,     // the file has no section for it: the default assignment for its settings
@@ -111,6 +116,8 @@ class TDeviceProperties {
   virtual uint16_t ApplicationMenuRegister() const { return 0; }
   // Row set to 1 after a complete write ("previously configured"); -1 for none.
   virtual int ConfiguredMarkRow() const { return -1; }
+  // The device clock's registers; nothing when the family has no clock.
+  virtual std::optional<TClockRegisters> ClockRegisters() const { return std::nullopt; }
   // Rows a comparison of settings leaves out: the status read-out and the commands.
   virtual std::vector<int> ComparisonSkippedRows() const { return {}; }
   // The I/O assignment is read back with the settings and written with them.

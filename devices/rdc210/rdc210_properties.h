@@ -36,6 +36,7 @@ class TRDC210Properties : public TDeviceProperties {
   int CommissioningPasswordRow() const override;
   uint16_t ApplicationMenuRegister() const override;
   bool HasIOConfiguration() const override { return true; }
+  std::optional<TClockRegisters> ClockRegisters() const override { return TClockRegisters{1807, 1808, 1809, 1810}; }
 
   int ModbusAddress() const;
   void SetModbusAddress(int address);

@@ -17,6 +17,7 @@
 #include "devices/rdc210/rdc210_labels.h"
 #include "devices/rdc210/rdc210_properties.h"
 #include "model/process_state.h"
+#include "operations/device_clock.h"
 #include "operations/device_scan.h"
 #include "operations/identify.h"
 #include "operations/read_settings.h"
@@ -294,6 +295,25 @@ TEST_F(OperationsTest, WriteSetsTheApplicationMenuAndKeepsTheWriteException) {
   }
 }
 
+// The main switch and the clock of an RDC210; a QVA has neither.
+TEST_F(OperationsTest, MainSwitchAndClock) {
+  StartTcp("rdc210", "2.05");
+  const std::unique_ptr<TDeviceProperties> device = Read();
+  for (bool on : {true, false}) {
+    SetMainSwitch(*device, FLink, on);
+    EXPECT_EQ(ReadWriteState(*device, FLink).MainSwitchOn, on);
+  }
+  const QDateTime now = QDateTime::currentDateTime();
+  EXPECT_LE(std::abs(ReadDeviceClock(*device, FLink).secsTo(now)), 5);
+  const QDateTime set(QDate(2031, 2, 3), QTime(4, 5, 6));
+  EXPECT_LE(std::abs(SetDeviceClock(*device, FLink, set).secsTo(set)), 5);
+  EXPECT_LE(std::abs(ReadDeviceClock(*device, FLink).secsTo(set)), 5);
+
+  const std::unique_ptr<TDeviceProperties> qva = CreateFamilyProperties(dtQVA);
+  EXPECT_THROW(ReadDeviceClock(*qva, FLink), EOperationError);
+  EXPECT_THROW(SetMainSwitch(*qva, FLink, false), EOperationError);
+}
+
 // The QVA's service access: a remembered password is sent before anyone is asked; four
 // rejections end it, and later attempts are refused without a word to the device.
 TEST_F(OperationsTest, QvaServiceAccessStateMachine) {
@@ -362,6 +382,8 @@ TEST_F(OperationsTest, ScanFindsTheDevicesAndStops) {
     EXPECT_EQ(h.Family, dtRDC210);
   }
   EXPECT_EQ(found, (std::vector<quint32>{2, 4, 5}));
+  EXPECT_EQ(FLink.Address(), 1u);
+  EXPECT_TRUE(ScanAddresses(FLink, 5, 3).empty());
 
   // Stopped at the first device found: no address after it is probed.
   std::atomic_bool stop{false};
@@ -369,6 +391,7 @@ TEST_F(OperationsTest, ScanFindsTheDevicesAndStops) {
   const std::vector<TScanHit> first = ScanAddresses(FLink, 1, 6, &stop, [&](const TScanHit&) { stop = true; });
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].Address, 2u);
+  EXPECT_EQ(FLink.Address(), 1u);
   for (const QString& r : FSim.Requests()) EXPECT_FALSE(r.contains("id=4") || r.contains("id=5")) << r.toStdString();
   // Stopped before it began: nothing at all.
   FSim.ClearLog();
