@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/ini_file.h"
 #include "modbus/io_handler.h"
@@ -21,6 +22,11 @@ enum TDeviceType { dtUnknown = 0, dtRDC210 = 1, dtQVA = 2, dtRDC260 = 3 };
 QString DeviceTypeEnumName(TDeviceType t);
 // The enumerator of that name (case-insensitive), or nothing.
 std::optional<TDeviceType> DeviceTypeFromEnumName(const QString& name);
+
+// The registers of a device clock: two to read and two to write, high word first.
+struct TClockRegisters {
+  uint16_t Read1 = 0, Read2 = 0, Write1 = 0, Write2 = 0;
+};
 
 // How a configuration file gave one I/O kind of a device.
 enum TIOFileState {
@@ -90,6 +96,32 @@ class TDeviceProperties {
   virtual QString GetParamAsJsonStr(const QString& label) const;
 
   virtual bool DeviceConfigured() const { return true; }
+
+  // What the shared device operations do differently per family. The defaults describe
+  // a device without pages, main switch, password or I/O tables.
+  //
+  // The rows a write of all values may send (those the family's pages bind); the write
+  // leaves out the commands among them, read-only rows and rows hidden now.
+  virtual std::vector<int> WriteAllRows() const { return {}; }
+  // A command row (a button on a page): never part of a write of all values.
+  virtual bool IsActionRow(int label) const { return false; }
+  // The device takes settings only at the service access level.
+  virtual bool NeedsServiceAccess() const { return false; }
+  // Rows of the main switch and of the password a write is checked against; -1 when
+  // the family has none.
+  virtual int MainSwitchRow() const { return -1; }
+  virtual int CommissioningPasswordRow() const { return -1; }
+  // Register set to "user" before a write so that the device takes the written
+  // application; 0 when the family (or the device's software) has none.
+  virtual uint16_t ApplicationMenuRegister() const { return 0; }
+  // Row set to 1 after a complete write ("previously configured"); -1 for none.
+  virtual int ConfiguredMarkRow() const { return -1; }
+  // The device clock's registers; nothing when the family has no clock.
+  virtual std::optional<TClockRegisters> ClockRegisters() const { return std::nullopt; }
+  // Rows a comparison of settings leaves out: the status read-out and the commands.
+  virtual std::vector<int> ComparisonSkippedRows() const { return {}; }
+  // The I/O assignment is read back with the settings and written with them.
+  virtual bool HasIOConfiguration() const { return false; }
 
   uint32_t FDeviceAddress = 1;
   TDeviceType FDeviceType;

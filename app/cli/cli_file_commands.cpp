@@ -14,8 +14,8 @@
 #include "devices/qva/qva_exchange_file.h"
 #include "devices/qva/qva_pages.h"
 #include "devices/qva/qva_values.h"
-#include "devices/rdc210/rdc210_pages.h"
 #include "diagram/request/diagram_request.h"
+#include "tools/compare_settings.h"
 #include "model/process_state.h"
 
 namespace kv::cli {
@@ -33,44 +33,6 @@ void WorkOffline(TDeviceType family) {
   NewestSupportedVersion(family, major, minor);
   SetCurrentDeviceVersion(major, minor);
   SetOffline(true);
-}
-
-QString IOKindName(TIOKind kind) {
-  switch (kind) {
-    case ioDigitalIn: return QString::fromUtf8(_("Digital input"));
-    case ioDigitalOut: return QString::fromUtf8(_("Digital output"));
-    case ioAnalogIn: return QString::fromUtf8(_("Analog input"));
-    default: return QString::fromUtf8(_("Analog output"));
-  }
-}
-
-// The visible function on each channel of a kind (channel 1 at position 0).
-std::vector<TModBusIO*> ChannelFunctions(TDeviceProperties& d, TIOKind kind, int channels) {
-  std::vector<TModBusIO*> out(size_t(std::max(0, channels)), nullptr);
-  TIOHandler* h = d.IOHandler(kind);
-  if (!h) return out;
-  TModBusIOList* list = h->IOList();
-  for (int i = 0; i < list->Count(); ++i) {
-    TModBusIO* io = list->IO(i);
-    if (!io->Visible(d.Params())) continue;
-    if (io->FPhysicalIO >= 1 && io->FPhysicalIO <= channels) out[size_t(io->FPhysicalIO - 1)] = io;
-  }
-  return out;
-}
-
-// Rows that the comparison leaves out: the status read-out and the commands.
-std::vector<int> StatusAndActionRows(TDeviceType family) {
-  std::vector<int> out;
-  if (family == dtQVA) {
-    out = qva::RowsOfKind(qva::prkStatus);
-    const auto a = qva::RowsOfKind(qva::prkActions);
-    out.insert(out.end(), a.begin(), a.end());
-  } else {
-    out = rdc210::RowsOfKind(rdc210::prkStatus);
-    const auto a = rdc210::RowsOfKind(rdc210::prkActions);
-    out.insert(out.end(), a.begin(), a.end());
-  }
-  return out;
 }
 
 // The QVA description of one device of a configuration file; a file error when the file
@@ -183,63 +145,26 @@ TExitStatus RunDiff(const TCliArgs& args, TOutput& out) {
   }
   const TDeviceType family = devices.DeviceType();
   WorkOffline(family);
-  TDeviceProperties* first = devices.Items(0);
-  const std::vector<int> skip = StatusAndActionRows(family);
-  const QStringList& noWrite = first->ParamHandler()->FNoWriteSystemLabels;
-
-  int differing = 0;
+  const TSettingsComparison comparison(devices);
+  auto values = [](const TCompareRow& r) {
+    json v = json::array();
+    for (const QString& s : r.Values) v.push_back(S(s));
+    return v;
+  };
+  auto mark = [](const TCompareRow& r) { return r.Differs ? QStringLiteral("*") : QStringLiteral(" "); };
   json params = json::array();
   out.Text << QStringLiteral("  Label ID\tParameter name\t") + columns.join(QLatin1Char('\t'));
-  for (int i = 0; i < first->Params()->Count(); ++i) {
-    TModbusParameter* p = first->Params()->Params(i);
-    if (!devices.OneParamVisible(i)) continue;
-    if (noWrite.contains(p->WPXLabel())) continue;
-    if (std::find(skip.begin(), skip.end(), i) != skip.end()) continue;
-    if (p->FRO || p->FUniqueValue) continue;
-    QStringList values;
-    bool differs = false;
-    for (int k = 0; k < devices.Count(); ++k) {
-      values << devices.Items(k)->ParamStr(i);
-      if (values.back().compare(values.front(), Qt::CaseInsensitive) != 0) differs = true;
-    }
-    if (differs) ++differing;
-    json v = json::array();
-    for (const QString& s : values) v.push_back(S(s));
-    params.push_back({{"code", S(p->WPXLabel())}, {"name", S(p->Name())}, {"values", v}, {"differs", differs}});
-    out.Text << QStringLiteral("%1 %2\t%3\t%4").arg(differs ? QStringLiteral("*") : QStringLiteral(" "), p->WPXLabel(),
-                                                   p->Name(), values.join(QLatin1Char('\t')));
+  for (const TCompareRow& r : comparison.Parameters()) {
+    params.push_back({{"code", S(r.Code)}, {"name", S(r.Name)}, {"values", values(r)}, {"differs", r.Differs}});
+    out.Text << QStringLiteral("%1 %2\t%3\t%4").arg(mark(r), r.Code, r.Name, r.Values.join(QLatin1Char('\t')));
   }
-
   json io = json::array();
-  bool anyIO = false;
-  for (TIOKind kind : {ioDigitalOut, ioDigitalIn, ioAnalogOut, ioAnalogIn}) {
-    TIOHandler* h = first->IOHandler(kind);
-    if (h && h->MaxIO() > 0) anyIO = true;
+  if (!comparison.IO().empty()) out.Text << QString() << QStringLiteral("  Channel\t") + columns.join(QLatin1Char('\t'));
+  for (const TCompareRow& r : comparison.IO()) {
+    io.push_back({{"channel", S(r.Name)}, {"values", values(r)}, {"differs", r.Differs}});
+    out.Text << QStringLiteral("%1 %2\t%3").arg(mark(r), r.Name, r.Values.join(QLatin1Char('\t')));
   }
-  if (anyIO) {
-    out.Text << QString() << QStringLiteral("  Channel\t") + columns.join(QLatin1Char('\t'));
-    for (TIOKind kind : {ioDigitalOut, ioDigitalIn, ioAnalogOut, ioAnalogIn}) {
-      TIOHandler* h = first->IOHandler(kind);
-      const int channels = h ? h->MaxIO() : 0;
-      std::vector<std::vector<TModBusIO*>> perDevice;
-      for (int k = 0; k < devices.Count(); ++k) perDevice.push_back(ChannelFunctions(*devices.Items(k), kind, channels));
-      for (int ch = 1; ch <= channels; ++ch) {
-        QStringList values;
-        bool differs = false;
-        for (const auto& fs : perDevice) {
-          values << (fs[size_t(ch - 1)] ? fs[size_t(ch - 1)]->Description() : QString());
-          if (values.back().compare(values.front(), Qt::CaseInsensitive) != 0) differs = true;
-        }
-        if (differs) ++differing;
-        const QString channel = IOKindName(kind) + QLatin1Char(' ') + QString::number(ch);
-        json v = json::array();
-        for (const QString& s : values) v.push_back(S(s));
-        io.push_back({{"channel", S(channel)}, {"values", v}, {"differs", differs}});
-        out.Text << QStringLiteral("%1 %2\t%3").arg(differs ? QStringLiteral("*") : QStringLiteral(" "), channel,
-                                                   values.join(QLatin1Char('\t')));
-      }
-    }
-  }
+  const int differing = comparison.Differences();
   json cols = json::array();
   for (const QString& c : columns) cols.push_back(S(c));
   out.Json["family"] = S(FamilyKey(family));

@@ -13,6 +13,7 @@
 #include "acquisition/export_data_options.h"
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_session.h"
+#include "operations/identify.h"
 #include "model/device_info.h"
 
 namespace kv::cli {
@@ -48,7 +49,7 @@ TExitStatus RunRecord(const TCliArgs& args, TOutput& out) {
 
   TCliLink link(args);
   link.Connect();
-  const TDeviceIdentity id = link.IdentifyForTransfer(dtUnknown);
+  const TDeviceIdentity id = IdentifyForTransfer(link, dtUnknown);
   std::unique_ptr<TDeviceProperties> props = CreateFamilyProperties(id.Family);
   if (!props) throw ECliError(esDevice, QStringLiteral("this build cannot record from a %1").arg(FamilyName(id.Family)));
   props->SetMBHandler(&link.Handler());

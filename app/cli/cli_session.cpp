@@ -7,11 +7,6 @@
 
 #include "base/ini_file.h"
 #include "base/translate.h"
-#include "devices/qva/qva_catalogue.h"
-#include "devices/qva/qva_properties.h"
-#include "devices/rdc210/rdc210_properties.h"
-#include "model/process_state.h"
-#include "modbus/transaction_wait.h"
 
 namespace kv::cli {
 
@@ -27,61 +22,6 @@ std::vector<TOptionDef> LinkOptionDefs() {
       {"retries", "N", "attempts per request (default 5)"},
       {"max-wait", "MS", "longest wait for one step of requests (default 60000; all parameters 120000)"},
   };
-}
-
-QString FamilyKey(TDeviceType t) {
-  switch (t) {
-    case dtRDC210: return QStringLiteral("rdc210");
-    case dtRDC260: return QStringLiteral("rdc260");
-    case dtQVA: return QStringLiteral("qva");
-    default: return QString();
-  }
-}
-
-TDeviceType FamilyFromKey(const QString& key) {
-  const QString k = key.trimmed().toLower();
-  if (k == QLatin1String("rdc210")) return dtRDC210;
-  if (k == QLatin1String("rdc260")) return dtRDC260;
-  if (k == QLatin1String("qva")) return dtQVA;
-  return dtUnknown;
-}
-
-QString FamilyName(TDeviceType t) {
-  switch (t) {
-    case dtRDC210: return QString::fromUtf8(_("RDC 210"));
-    case dtRDC260: return QString::fromUtf8(_("RDC 260"));
-    case dtQVA: return QString::fromUtf8(_("QVA"));
-    default: return QString::fromUtf8(_("Unknown"));
-  }
-}
-
-TDeviceType FamilyOfTypeID(int typeID) {
-  switch (typeID) {
-    case kDeviceTypeRDC210: return dtRDC210;
-    case kDeviceTypeRDC260: return dtRDC260;
-    case kDeviceTypeQVA: return dtQVA;
-    default: return dtUnknown;
-  }
-}
-
-void NewestSupportedVersion(TDeviceType t, int& major, int& minor) {
-  if (t == dtQVA) {
-    major = qva::kNewestSupportedMajor;
-    minor = qva::kNewestSupportedMinor;
-  } else {
-    major = 2;
-    minor = 10;
-  }
-}
-
-std::unique_ptr<TDeviceProperties> CreateFamilyProperties(TDeviceType t) {
-  if (t == dtRDC210 || t == dtRDC260) return CreateRDC210FamilyProperties(t);
-  if (t == dtQVA) return TQVAProperties::New();
-  return nullptr;
-}
-
-TCreateDevicePropertiesObjectEvent FamilyFactory() {
-  return [](TDevicePropertiesList*, TDeviceType t) { return CreateFamilyProperties(t); };
 }
 
 bool ParseIPv4(const QString& text, quint32& address) {
@@ -105,13 +45,6 @@ bool ParseIPv4(const QString& text, quint32& address) {
 
 void Progress(const QString& text) { std::cerr << Printable(text).toStdString() << std::endl; }
 
-QString OneLine(const QString& text) {
-  QStringList parts = text.split(QLatin1Char('\n'));
-  for (QString& p : parts) p = p.trimmed();
-  parts.removeAll(QString());
-  return parts.join(QStringLiteral(" | "));
-}
-
 QString Printable(const QString& text) {
   QString out;
   out.reserve(text.size());
@@ -132,20 +65,10 @@ QString Printable(const QString& text) {
   return out;
 }
 
-ECliError DeviceFailure(const QString& operation, const QStringList& causes) {
-  QStringList lines;
-  for (const QString& c : causes)
-    if (const QString l = OneLine(c); !l.isEmpty()) lines << l;
-  if (lines.isEmpty()) return ECliError(esDevice, operation + QStringLiteral(" failed"));
-  QString message = operation + QStringLiteral(" failed: ") + lines.front();
-  if (lines.size() > 1)
-    message += QStringLiteral(" (and %1 more; --verbose lists them)").arg(lines.size() - 1);
-  return ECliError(esDevice, message, lines);
-}
-
 // ---- the link ----
 
-TCliLink::TCliLink(const TCliArgs& args) {
+TCliLink::TCliLink(const TCliArgs& args) : TDeviceLink(FLink) {
+  OnProgress = [](const QString& text) { kv::cli::Progress(text); };
   // The desktop program's defaults: its connection handler read from empty settings.
   FLink.LoadFromIni(TIniFile());
   const bool serial = args.Has("serial"), tcp = args.Has("tcp");
@@ -193,121 +116,6 @@ TCliLink::TCliLink(const TCliArgs& args) {
     FLink.SetReceiveTimeout(quint32(FTimeoutMs));
     FAddress = quint32(args.IntValue("id", 1, 1, 247));
   }
-}
-
-QString TCliLink::AddressText(quint32 address) const {
-  if (!FTcp) return QString::number(address);
-  return QStringLiteral("%1.%2.%3.%4").arg(address >> 24).arg((address >> 16) & 0xFF).arg((address >> 8) & 0xFF).arg(
-      address & 0xFF);
-}
-
-QString TCliLink::DeviceText() const {
-  if (FTcp) return QStringLiteral("device at %1:%2").arg(AddressText()).arg(FTcpPort);
-  return QStringLiteral("device ID %1 on %2").arg(FAddress).arg(FSerialPort);
-}
-
-bool TCliLink::ConnectTo(quint32 address) {
-  FAddress = address;
-  if (FTcp) FLink.SetConnected(false);
-  FLink.SetServerAddress(address);
-  FLink.SetConnected(true);
-  // Opening runs on the transaction thread; an empty wait lets it finish.
-  WaitForTransactionsToFinish(FLink, {}, FTimeoutMs + 2000);
-  return FLink.Connected();
-}
-
-void TCliLink::Connect() {
-  if (!ConnectTo(FAddress))
-    throw ECliError(esDevice, QStringLiteral("cannot open the link to the %1").arg(DeviceText()));
-}
-
-int TCliLink::ProbeType() {
-  TDeviceTypeHandler type(&FLink);
-  type.ClearDeviceTypeID();
-  FLink.FastRS485ConnectionTimers(100);
-  type.DownloadDeviceType();
-  WaitForTransactionsToFinish(type, 10000);
-  FLink.ResetRS485ConnectionTimers();
-  if (type.HasErrors()) return 0;
-  return type.DeviceTypeID();
-}
-
-TDeviceIdentity TCliLink::Identify(bool requireSupported) {
-  TDeviceIdentity id;
-  id.TypeID = ProbeType();
-  if (id.TypeID <= 0) throw ECliError(esDevice, QStringLiteral("no device answers: %1").arg(DeviceText()));
-  id.Family = FamilyOfTypeID(id.TypeID);
-  if (id.Family == dtUnknown && requireSupported)
-    throw ECliError(esDevice, QStringLiteral("%1 is no supported device (device type %2)").arg(DeviceText()).arg(id.TypeID));
-  std::unique_ptr<TDeviceInfoHandler> info;
-  if (id.Family == dtQVA) info = std::make_unique<TQVAInfoHandler>(&FLink);
-  else info = std::make_unique<TWPXControllerInfoHandler>(&FLink);
-  info->DownloadDeviceInfo();
-  WaitOrFail(*info, *this, QStringLiteral("reading the information block"), 20000);
-  info->FillInfoToLists(id.InfoHeaders, id.InfoValues, id.TypeID);
-  id.SWVersion = info->SWVersion();
-  id.HWVersion = info->HWVersion();
-  id.SerialNumber = info->SerialNumber();
-  id.CodeNumber = info->CodeNumber();
-  id.Major = info->MajorVer();
-  id.Minor = info->MinorVer();
-  if (auto* q = dynamic_cast<TQVAInfoHandler*>(info.get())) {
-    const QDate d = q->QVAInfo()->ProductionQDate();
-    if (d.isValid()) id.ProductionDate = d.toString(Qt::ISODate);
-    // A QVA always gets its production-date line, also when its serial number block
-    // holds no valid week date.
-    if (!id.InfoHeaders.contains(QString::fromUtf8(_("Production date")))) {
-      id.InfoHeaders << QString::fromUtf8(_("Production date"));
-      id.InfoValues << QStringLiteral("-");
-    }
-  }
-  return id;
-}
-
-TDeviceIdentity TCliLink::IdentifyForTransfer(TDeviceType expected) {
-  TDeviceIdentity id = Identify(true);
-  if (expected != dtUnknown && id.Family != expected)
-    throw ECliError(esDevice, QStringLiteral("the %1 is a %2, not a %3")
-                                  .arg(DeviceText(), FamilyName(id.Family), FamilyName(expected)));
-  int major = 0, minor = 0;
-  NewestSupportedVersion(id.Family, major, minor);
-  // A block without a version counts as the newest supported one.
-  if (id.Major > 0) {
-    if (id.Major > major || (id.Major == major && id.Minor > minor))
-      throw ECliError(esDevice, QStringLiteral("%1: %2 %3")
-                                    .arg(DeviceText(),
-                                         QString::fromUtf8(_("Device software newer than expected. Please update")),
-                                         QStringLiteral("Kelvanto")));
-    major = id.Major;
-    minor = id.Minor;
-  }
-  SetCurrentDeviceVersion(major, minor);
-  SetOffline(false);
-  return id;
-}
-
-bool WaitForStep(TModbusItemHandler& handler, TCliLink& link, const QString& what, int timeoutMs,
-                 QStringList& failures, bool headed, bool* finished) {
-  const int waitMs = link.WaitMs(timeoutMs);
-  const bool done = WaitForTransactionsToFinish(handler, waitMs);
-  if (finished) *finished = done;
-  for (const QString& e : handler.Errors())
-    if (const QString l = OneLine(e); !l.isEmpty()) failures << (headed ? what + QStringLiteral(": ") + l : l);
-  if (!done) {
-    const int left = link.Handler().CountPendingTransactions();
-    link.Handler().DiscardPendingTransactions();
-    failures << QStringLiteral("%1: did not finish within %2 ms; %3 request(s) still waiting were not sent")
-                    .arg(what)
-                    .arg(waitMs)
-                    .arg(left);
-  }
-  return done && !handler.HasErrors();
-}
-
-void WaitOrFail(TModbusItemHandler& handler, TCliLink& link, const QString& what, int timeoutMs) {
-  QStringList failures;
-  if (!WaitForStep(handler, link, what, timeoutMs, failures, false))
-    throw DeviceFailure(QStringLiteral("%1 from the %2").arg(what, link.DeviceText()), failures);
 }
 
 // ---- files ----

@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
     return Finish(args, status, QString(), out);
   } catch (const ECliError& e) {
     return Finish(args, e.Status(), e.Message(), out, e.Details());
+  } catch (const kv::EOperationError& e) {
+    // The operations give every cause; the first is the message.
+    QString message = e.Message();
+    if (e.Details().size() > 1)
+      message += QStringLiteral(" (and %1 more; --verbose lists them)").arg(e.Details().size() - 1);
+    return Finish(args, TExitStatus(e.Status()), message, out, e.Details());
   } catch (const std::exception& e) {
     return Finish(args, esDevice, QString::fromUtf8(e.what()), out);
   }

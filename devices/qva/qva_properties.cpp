@@ -3,6 +3,11 @@
 
 #include "devices/qva/qva_values.h"
 
+#include <algorithm>
+
+#include "devices/qva/qva_labels.h"
+#include "devices/qva/qva_pages.h"
+
 namespace kv {
 
 TQVAProperties::TQVAProperties()
@@ -14,6 +19,27 @@ void TQVAProperties::DoAddIOValues(TModBusIOList* list, TIOKind kind) {
   (void)list;
   (void)kind;
 }
+
+std::vector<int> TQVAProperties::WriteAllRows() const {
+  // Without the connection settings: the QVA takes them only as a block of their own,
+  // and they would cut the link.
+  std::vector<int> rows = qva::PageRows();
+  const std::vector<int> connection = qva::PageRows(QStringLiteral("Connection settings"));
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [&](int l) { return std::binary_search(connection.begin(), connection.end(), l); }),
+             rows.end());
+  return rows;
+}
+
+bool TQVAProperties::IsActionRow(int label) const { return qva::IsActionRow(label); }
+std::vector<int> TQVAProperties::ComparisonSkippedRows() const {
+  std::vector<int> out = qva::RowsOfKind(qva::prkStatus);
+  const auto a = qva::RowsOfKind(qva::prkActions);
+  out.insert(out.end(), a.begin(), a.end());
+  return out;
+}
+
+int TQVAProperties::ConfiguredMarkRow() const { return qva::ID102; }
 
 void TQVAProperties::DoAddParameters(TModbusParameterList* list) { qva::AddParameters(*list); }
 

@@ -74,6 +74,11 @@ class TQVAProperties : public TDeviceProperties {
   void SetParamFromJsonStr(const QString& label, const QString& value) override;
   QString GetParamAsJsonStr(const QString& label) const override;
   bool DeviceConfigured() const override { return TDeviceProperties::DeviceConfigured(); }
+  std::vector<int> WriteAllRows() const override;
+  bool IsActionRow(int label) const override;
+  std::vector<int> ComparisonSkippedRows() const override;
+  bool NeedsServiceAccess() const override { return true; }
+  int ConfiguredMarkRow() const override;
 
  protected:
   void DoAddIOValues(TModBusIOList* list, TIOKind kind) override;

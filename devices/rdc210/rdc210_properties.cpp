@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/rdc210/rdc210_properties.h"
 
+#include "devices/rdc210/rdc210_pages.h"
+#include "model/process_state.h"
+
 namespace kv {
 
 namespace {
@@ -48,7 +51,12 @@ void TRDC210Properties::DoAddParameters(TModbusParameterList* list) {
   // The control mode, thermostat modes, pressure control and defrost method decide what
   // the controller accepts next, so they go out first.
   TParameterHandler* handler = ParamHandler();
-  if (handler) handler->FPriorityLabels.assign(rdc210::kPriorityRows.begin(), rdc210::kPriorityRows.end());
+  if (handler) {
+    handler->FPriorityLabels.assign(rdc210::kPriorityRows.begin(), rdc210::kPriorityRows.end());
+    // The thermostat mode's mirror register takes every mode except 2 ("Common On/Off"):
+    // that value goes only to the mode's own register, whatever path writes it.
+    if (handler->FWriteExceptions.empty()) handler->FWriteExceptions.push_back({kThermostatModeMirrorRegister, 2.0f});
+  }
 }
 
 void TRDC210Properties::DoAddIOValues(TModBusIOList* list, TIOKind kind) {
@@ -61,6 +69,24 @@ void TRDC210Properties::DoAddIOValues(TModBusIOList* list, TIOKind kind) {
 }
 
 void TRDC210Properties::DoAddIOValues_1_6(TModBusIOList* list) { rdc210::AddAnalogInputsLegacy(*list, Params()); }
+
+std::vector<int> TRDC210Properties::WriteAllRows() const { return rdc210::PageRows(); }
+bool TRDC210Properties::IsActionRow(int label) const { return rdc210::IsActionRow(label); }
+std::vector<int> TRDC210Properties::ComparisonSkippedRows() const {
+  std::vector<int> out = rdc210::RowsOfKind(rdc210::prkStatus);
+  const auto a = rdc210::RowsOfKind(rdc210::prkActions);
+  out.insert(out.end(), a.begin(), a.end());
+  return out;
+}
+
+int TRDC210Properties::MainSwitchRow() const { return rdc210::M01; }
+int TRDC210Properties::CommissioningPasswordRow() const { return rdc210::G09; }
+
+uint16_t TRDC210Properties::ApplicationMenuRegister() const {
+  // The quick-application menu exists from software 1.60 on.
+  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
+  return (major > 1 || (major == 1 && minor >= 60)) ? kQuickApplMenuRegister : 0;
+}
 
 bool TRDC210Properties::DeviceConfigured() const { return Params()->Items(rdc210::R01)->ZeroBasedEnum() > 0; }
 

@@ -7,6 +7,20 @@
 
 namespace kv {
 
+namespace rdc210 {
+// The newest controller software this program describes.
+inline constexpr int kNewestSupportedMajor = 2;
+inline constexpr int kNewestSupportedMinor = 10;
+}  // namespace rdc210
+
+// Register of the quick-application menu: set to "user" before a write.
+inline constexpr uint16_t kQuickApplMenuRegister = 3470;
+// The mirror register of the thermostat mode (T1A).
+inline constexpr uint16_t kThermostatModeMirrorRegister = 3428;
+
+namespace rdc210 {
+}  // namespace rdc210
+
 // The device description of the RDC210 evaporator controller: its constants, the
 // catalogue built on request, typed access to its own Modbus settings, and the
 // predefined applications. Create it with TDeviceProperties::Create<TRDC210Properties>().
@@ -15,6 +29,14 @@ class TRDC210Properties : public TDeviceProperties {
   TRDC210Properties();
 
   bool DeviceConfigured() const override;
+  std::vector<int> WriteAllRows() const override;
+  bool IsActionRow(int label) const override;
+  std::vector<int> ComparisonSkippedRows() const override;
+  int MainSwitchRow() const override;
+  int CommissioningPasswordRow() const override;
+  uint16_t ApplicationMenuRegister() const override;
+  bool HasIOConfiguration() const override { return true; }
+  std::optional<TClockRegisters> ClockRegisters() const override { return TClockRegisters{1807, 1808, 1809, 1810}; }
 
   int ModbusAddress() const;
   void SetModbusAddress(int address);
