@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <memory>
+
 #include "devices/qva/qva_update_mode.h"
 #include "tests/modbus/modbus_test_util.h"
 #include "update/qva_software_transfer.h"
@@ -29,31 +31,24 @@ QByteArray ReadFile(const QString& name) {
 
 // One write of consecutive registers; true when the device took it.
 bool Write(TModbusConnectionHandler& link, quint16 start, const QVector<quint16>& values) {
-  bool done = false, ok = false;
-  auto previous = link.OnMultipleRegistersWrite;
-  link.OnMultipleRegistersWrite = [&](const TTransactionInfo& info, const QVector<quint16>&, int, quint16) {
-    ok = info.Reply == mrSuccess;
-    done = true;
-  };
-  link.WriteMultipleRegisters(start, values, nullptr);
-  link.OnMultipleRegistersWrite = previous;
-  WaitForTransactionsToFinish(link, [&] { return done ? 0 : 1; }, 5000);
-  return ok;
+  auto ok = std::make_shared<int>(-1);
+  link.WriteMultipleRegisters(start, values, [ok](const TTransactionInfo& info, const QVector<quint16>&, int, quint16) {
+    *ok = info.Reply == mrSuccess;
+  });
+  WaitForTransactionsToFinish(link, [ok] { return *ok < 0 ? 1 : 0; }, 5000);
+  return *ok == 1;
 }
 
 // The register, or -1 when the device did not answer.
 int Read(TModbusConnectionHandler& link, quint16 addr) {
-  bool done = false;
-  int value = -1;
-  auto previous = link.OnHoldingRegistersRead;
-  link.OnHoldingRegistersRead = [&](const TTransactionInfo& info, const QVector<quint16>& v, int, quint16) {
-    if (info.Reply == mrSuccess && !v.isEmpty()) value = v[0];
-    done = true;
-  };
-  link.ReadHoldingRegisters(addr, 1, nullptr);
-  link.OnHoldingRegistersRead = previous;
-  WaitForTransactionsToFinish(link, [&] { return done ? 0 : 1; }, 5000);
-  return value;
+  auto done = std::make_shared<bool>(false);
+  auto value = std::make_shared<int>(-1);
+  link.ReadHoldingRegisters(addr, 1, [done, value](const TTransactionInfo& info, const QVector<quint16>& v, int, quint16) {
+    if (info.Reply == mrSuccess && !v.isEmpty()) *value = v[0];
+    *done = true;
+  });
+  WaitForTransactionsToFinish(link, [done] { return *done ? 0 : 1; }, 5000);
+  return *done ? *value : -1;
 }
 
 // What the QVA frame does before a transfer: service access, manual operation, then the
