@@ -160,6 +160,38 @@ TEST(QVASimTransfer, OverRtu) {
   for (const TCase& c : kCases) RunCase(c, true);
 }
 
+// A block whose reply comes after the transfer stopped waiting for it: the transfer
+// fails at that block, and the reply, when it comes, changes nothing the transfer kept.
+TEST(QVASimTransfer, BlockReplyAfterTheWaitGaveUp) {
+  test::TTempDir dir;
+  const QString imageFile = dir.Write("running.bin", Image(300, 101));
+  const QString offeredFile = dir.Write("offered.bin", Image(226, 1));
+  qputenv("KELVANTO_DEVSIM_SERVICE_PASSWORD", QByteArray::number(kPassword));
+  test::TDevSim sim;
+  QString err;
+  const bool started = sim.Start({"--family", "qva", "--image", imageFile, "--tcp", "127.0.0.1:0", "--fault",
+                                  "0:delay:800@0"},
+                                 1, &err);
+  qunsetenv("KELVANTO_DEVSIM_SERVICE_PASSWORD");
+  ASSERT_TRUE(started) << err.toStdString();
+  auto link = test::MakeTcpLink(sim.TcpPort());
+  link->SetReadTimeout(3000);  // the link waits for the slow reply, the transfer does not
+  link->SetTimeout(3000);
+  TQVASoftwareTransfer t(link.get());
+  t.PostTransferWaitMs = 0;
+  t.TransactionTimeoutMs = 150;
+  QStringList messages;
+  t.OnPrepareDeviceSoftwareUpdate = [&] { return Prepare(*link); };
+  t.OnError = [&](const QString& m) { messages << m; };
+  EXPECT_FALSE(t.Execute(offeredFile));
+  const QVector<QPair<int, int>> steps{{1, 0}};
+  EXPECT_EQ(Steps(t), steps);
+  EXPECT_EQ(messages.join("|"), "Error transferring device software");
+  ASSERT_TRUE(WaitForTransactionsToFinish(*link, {}, 5000));
+  EXPECT_EQ(Steps(t), steps);
+  EXPECT_EQ(ReadFile(imageFile), Image(300, 101));
+}
+
 // Without service access the device refuses update mode, so no block is ever sent.
 TEST(QVASimTransfer, UpdateModeNeedsServiceAccess) {
   test::TDevSim sim;
