@@ -157,7 +157,7 @@ class TModbusItemHandler {
   // What one request's completion works on; it travels with the request.
   struct TRequestContext {
     TTagKind Kind = tkNone;
-    TModbusItem* Item = nullptr;  // owned by the item list, which outlives the handler's requests
+    TModbusItem* Item = nullptr;  // the handler's list owns it; touched only while the handler lives
     std::shared_ptr<const TModbusItemGroup> ReadGroup;
     std::shared_ptr<const TItemToWriteGroup> WriteGroup;
     std::function<void(const QVector<quint16>&)> TakeRaw;
