@@ -123,7 +123,8 @@ bool TDataAcquisitionRunner::GetData() {
   QElapsedTimer clock;
   clock.start();
   const double t0 = DateTimeToDays(QDateTime::currentDateTime());
-  FDataAcqDevices->CheckIfValuesChanged();
+  // The items and the values the user typed belong to the UI thread.
+  Synchronize([this] { FDataAcqDevices->CheckIfValuesChanged(); });
   if (!ReadWriteParams()) return false;
   const qint64 e = clock.elapsed();
   const double t1 = DateTimeToDays(QDateTime::currentDateTime());
