@@ -111,5 +111,32 @@ TEST_F(AbandonedWait, RequestsFromTwoThreadsEachCompleteThroughTheirOwnCompletio
   EXPECT_EQ(wrong, 0);
 }
 
+// The same without a device (every request fails at once), so that a thread checker can
+// watch the completions' hand-over without a child process in the test.
+TEST(AbandonedWaitNoDevice, RequestsFromTwoThreadsKeepTheirOwnCompletions) {
+  TModbusConnectionHandler link;
+  link.SetSerialPort(QString());
+  constexpr int kEach = 50;
+  std::atomic<int> open{2 * kEach};
+  int fromWorker = 0, fromPage = 0, wrong = 0;
+  auto count = [&](int* who) {
+    return [&, who](const TTransactionInfo& i, const QVector<quint16>& v, int n, quint16) {
+      if (i.Reply != mrNoReply || v != QVector<quint16>(n, 0) || QThread::currentThread() != qApp->thread()) ++wrong;
+      ++*who;
+      --open;
+    };
+  };
+  std::thread worker([&] {
+    for (int i = 0; i < kEach; ++i) link.ReadHoldingRegisters(uint16_t(i), 2, count(&fromWorker));
+  });
+  for (int i = 0; i < kEach; ++i) link.ReadHoldingRegisters(uint16_t(i), 1, count(&fromPage));
+  const bool finished = WaitForTransactionsToFinish(link, [&] { return open.load(); }, 10000);
+  worker.join();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(fromWorker, kEach);
+  EXPECT_EQ(fromPage, kEach);
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace kv
