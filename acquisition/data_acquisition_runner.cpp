@@ -123,7 +123,8 @@ bool TDataAcquisitionRunner::GetData() {
   QElapsedTimer clock;
   clock.start();
   const double t0 = DateTimeToDays(QDateTime::currentDateTime());
-  FDataAcqDevices->CheckIfValuesChanged();
+  // The items and the values the user typed belong to the UI thread.
+  Synchronize([this] { FDataAcqDevices->CheckIfValuesChanged(); });
   if (!ReadWriteParams()) return false;
   const qint64 e = clock.elapsed();
   const double t1 = DateTimeToDays(QDateTime::currentDateTime());
@@ -162,22 +163,35 @@ bool TDataAcquisitionRunner::GetDataFromDevice(TDataAcquisitionDevice* device) {
   if (!allowed) return true;  // the curves repeat their last values
   bool result = true;
   for (int kind = 0; kind < kModbusItemTypeCount; ++kind) {
-    const auto& groups = device->GetReadParamGroupList(TModbusItemType(kind));
-    if (groups.empty()) continue;
     TModbusItemHandler* handler = FCurrentDeviceProps ? FCurrentDeviceProps->Handlers[size_t(kind)] : nullptr;
-    if (!handler) {
-      result = false;
+    // The handler, its items and its completions belong to the UI thread (a page may
+    // poll through the same handler): the reads are issued there, this thread only waits.
+    // The handler takes its own copy of each group, so a reply that comes after the wait
+    // gave up never meets a group list the UI thread has rebuilt since.
+    bool issued = false, missing = false, thrown = false;
+    qsizetype errorsBefore = 0;
+    Synchronize([&] {
+      const auto& groups = device->GetReadParamGroupList(TModbusItemType(kind));
+      if (groups.empty()) return;
+      if (!handler) {
+        missing = true;
+        return;
+      }
+      // Failed replies are collected by the handler; count them there.
+      errorsBefore = handler->Errors().size();
+      try {
+        handler->ReadValuesFromDeviceInGroups(groups);
+        issued = true;
+      } catch (const std::exception&) {
+        thrown = true;
+      }
+    });
+    if (missing || thrown) result = false;
+    if (!issued) {
+      if (Terminated()) return result;
       continue;
     }
-    // Failed replies are collected by the handler on the UI thread; count them there.
-    qsizetype errorsBefore = 0;
-    Synchronize([&] { errorsBefore = handler->Errors().size(); });
-    try {
-      handler->ReadValuesFromDeviceInGroups(groups);
-      WaitForCompletion(handler);
-    } catch (const std::exception&) {
-      result = false;
-    }
+    WaitForCompletion(handler);
     if (Terminated()) return result;
     qsizetype errorsAfter = errorsBefore;
     Synchronize([&] { errorsAfter = handler->Errors().size(); });
@@ -199,14 +213,24 @@ void TDataAcquisitionRunner::WaitForCompletion(TModbusItemHandler* handler) {
                               [this] { return FDeviceConnection->Link->CountPendingTransactions() == 0; }, 100);
     if (done) return;
   }
+  // Given up (stopped, or no answer in time): what still comes in must change nothing.
+  if (handler) handler->AbandonPendingOperations();
 }
 
 void TDataAcquisitionRunner::WriteChangedDataToModbus(const TLabelList& registers) {
   bool allowed = true;
   if (FOnValidUserLevelWrite) Synchronize([this, &allowed] { FOnValidUserLevelWrite(this, allowed); });
   if (!allowed || !FCurrentDeviceProps || !FCurrentDeviceProps->Handlers[mitParam]) return;
-  FCurrentDeviceProps->Handlers[mitParam]->WriteValuesToDevice(registers);
-  WaitForCompletion(nullptr);
+  TModbusItemHandler* handler = FCurrentDeviceProps->Handlers[mitParam];
+  bool issued = false;
+  Synchronize([&] {
+    try {
+      handler->WriteValuesToDevice(registers);
+      issued = true;
+    } catch (const std::exception&) {
+    }
+  });
+  if (issued) WaitForCompletion(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

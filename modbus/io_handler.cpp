@@ -255,20 +255,10 @@ void TIOHandler::WriteIOConfigTables(const TIOConfigTables& t) {
 void TIOHandler::ReadTable(uint16_t addr, TLabelList& dest) {
   dest.InitList(FMaxIO, -1);
   if (FMaxIO <= 0) return;
-  FPendingDest = &dest;
-  FPendingPolarity = false;
-  ReadValuesFromDevice(addr, FMaxIO);
-}
-
-void TIOHandler::RawValuesRead(const QVector<quint16>& values) {
-  if (FPendingPolarity) {
-    if (!values.isEmpty()) FPolarity.SetReadValue(values[0]);
-  } else if (FPendingDest) {
-    for (qsizetype k = 0; k < values.size() && size_t(k) < FPendingDest->size(); ++k)
-      (*FPendingDest)[size_t(k)] = values[k];
-  }
-  FPendingDest = nullptr;
-  FPendingPolarity = false;
+  TLabelList* table = &dest;
+  ReadRawBlock(addr, FMaxIO, [table](const QVector<quint16>& values) {
+    for (qsizetype k = 0; k < values.size() && size_t(k) < table->size(); ++k) (*table)[size_t(k)] = values[k];
+  });
 }
 
 void TIOHandler::ReadIOConfigFromDevice(TLabelList& physAddr) { ReadTable(ConfigAddr(), physAddr); }
@@ -279,9 +269,11 @@ void TIOHandler::ReadIOMaxFromDevice(TLabelList& maxList) { ReadTable(FIOConfigA
 void TIOHandler::ReadIOPolarityFromDevice() {
   FPolarity.Initialize();
   if (FIOKind != ioDigitalIn && FIOKind != ioDigitalOut) return;
-  FPendingDest = nullptr;
-  FPendingPolarity = true;
-  ReadValuesFromDevice(FIOKind == ioDigitalIn ? FIOConfigAddr.DIPolarityAddr : FIOConfigAddr.DOPolarityAddr, 1);
+  TPolarityHandler* polarity = &FPolarity;  // a member: the handler's own lifetime guard covers it
+  ReadRawBlock(FIOKind == ioDigitalIn ? FIOConfigAddr.DIPolarityAddr : FIOConfigAddr.DOPolarityAddr, 1,
+               [polarity](const QVector<quint16>& values) {
+                 if (!values.isEmpty()) polarity->SetReadValue(values[0]);
+               });
 }
 
 void TIOHandler::AddIOValuesToList(QStringList& list, bool onlyVisible) {

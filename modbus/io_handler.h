@@ -72,7 +72,8 @@ class TIOHandler : public TModbusItemHandler {
   // Issues the writes of tables built by BuildIOConfigTables.
   void WriteIOConfigTables(const TIOConfigTables& tables);
   // Reads fill the caller's list (MaxIO entries, -1 until the reply arrives); the list
-  // must live until the wait ends.
+  // must live until the wait ends (a wait that gives up abandons the read, so a late
+  // reply never reaches the list).
   void ReadIOConfigFromDevice(TLabelList& physAddr);
   void ReadIOPolarityFromDevice();
   void ReadIOTypeFromDevice(TLabelList& typeList);
@@ -101,9 +102,6 @@ class TIOHandler : public TModbusItemHandler {
   QStringList FSSRDONames;
   TIOConfigAddresses FIOConfigAddr;
 
- protected:
-  void RawValuesRead(const QVector<quint16>& values) override;
-
  private:
   bool IsSSRName(const TModBusIO* io) const { return FSSRDONames.contains(io->Name()); }
   uint16_t ConfigAddr() const;
@@ -116,9 +114,6 @@ class TIOHandler : public TModbusItemHandler {
   int FSSRDO = 0;
   int FSSRDO2 = 0;
   std::unique_ptr<TModBusIOList> FOwnList;
-  // Where the table read in flight goes.
-  TLabelList* FPendingDest = nullptr;
-  bool FPendingPolarity = false;
 };
 
 }  // namespace kv

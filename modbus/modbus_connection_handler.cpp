@@ -505,30 +505,28 @@ quint32 TModbusConnectionHandler::Enqueue(std::unique_ptr<TRequest> request) {
   return id;
 }
 
-quint32 TModbusConnectionHandler::ReadHoldingRegisters(quint16 startReg, int regCount, void* userData) {
+quint32 TModbusConnectionHandler::ReadHoldingRegisters(quint16 startReg, int regCount, TOnHoldingRegistersRead done) {
   if (regCount < 1 || startReg + regCount > 65536) throw std::invalid_argument("register count out of range");
   auto r = std::make_unique<TRequest>();
   r->Function = 3;
   r->Start = startReg;
   r->Count = regCount;
-  r->Info.UserData = userData;
-  r->OnRead = OnHoldingRegistersRead;
+  r->OnRead = std::move(done);
   return Enqueue(std::move(r));
 }
 
-quint32 TModbusConnectionHandler::WriteSingleRegister(quint16 regAddr, quint16 regValue, void* userData) {
+quint32 TModbusConnectionHandler::WriteSingleRegister(quint16 regAddr, quint16 regValue, TOnSingleRegisterWrite done) {
   auto r = std::make_unique<TRequest>();
   r->Function = 6;
   r->Start = regAddr;
   r->Count = 1;
   r->Values = {regValue};
-  r->Info.UserData = userData;
-  r->OnSingle = OnSingleRegisterWrite;
+  r->OnSingle = std::move(done);
   return Enqueue(std::move(r));
 }
 
 quint32 TModbusConnectionHandler::WriteMultipleRegisters(quint16 startReg, const QVector<quint16>& regValues,
-                                                         void* userData) {
+                                                         TOnMultipleRegistersWrite done) {
   if (regValues.isEmpty() || startReg + regValues.size() > 65536)
     throw std::invalid_argument("register count out of range");
   auto r = std::make_unique<TRequest>();
@@ -536,14 +534,14 @@ quint32 TModbusConnectionHandler::WriteMultipleRegisters(quint16 startReg, const
   r->Start = startReg;
   r->Count = static_cast<int>(regValues.size());
   r->Values = regValues;
-  r->Info.UserData = userData;
-  r->OnMultiple = OnMultipleRegistersWrite;
+  r->OnMultiple = std::move(done);
   return Enqueue(std::move(r));
 }
 
 quint32 TModbusConnectionHandler::ReadWriteMultipleRegisters(quint16 startRegToRead, int regCountToRead,
                                                              quint16 startRegToWrite,
-                                                             const QVector<quint16>& regValuesToWrite, void* userData) {
+                                                             const QVector<quint16>& regValuesToWrite,
+                                                             TOnMultipleRegistersReadWrite done) {
   // One indivisible transaction on the device: it is never split.
   if (regCountToRead < 1 || regCountToRead > MaxReadRun || startRegToRead + regCountToRead > 65536 ||
       regValuesToWrite.isEmpty() || regValuesToWrite.size() > MaxReadWriteWriteRun ||
@@ -555,8 +553,7 @@ quint32 TModbusConnectionHandler::ReadWriteMultipleRegisters(quint16 startRegToR
   r->Count = regCountToRead;
   r->WriteStart = startRegToWrite;
   r->Values = regValuesToWrite;
-  r->Info.UserData = userData;
-  r->OnReadWrite = OnMultipleRegistersReadWrite;
+  r->OnReadWrite = std::move(done);
   return Enqueue(std::move(r));
 }
 

@@ -51,7 +51,6 @@ enum TModbusException : quint8 {
 struct TTransactionInfo {
   quint32 ID = 0;
   quint8 Address = 0;  // the server address (TCP: the unit identifier)
-  void* UserData = nullptr;
   quint32 Retries = 0;
   TModbusReply Reply = mrNoReply;
   TModbusException Exception = meNone;
@@ -76,7 +75,8 @@ using TOnMultipleRegistersReadWrite =
 // and return their identifier at once (unique and increasing on both links); the thread
 // executes them one at a time with the time-outs, retries and refetch delay of the
 // settings, and posts each completion to the thread that created the handler, where
-// the completion callback captured with the request runs. Runs longer than one request
+// the completion given with that request runs (each request carries its own; whatever
+// context it needs is captured in it). Runs longer than one request
 // can carry (125 registers to read, 123 to write) go out as several requests and
 // complete as one.
 //
@@ -175,19 +175,18 @@ class TModbusConnectionHandler : public QObject {
   void SetConnected(bool connected);
   void CheckConnection();
 
-  // Requests; each returns its identifier at once. Invalid counts or a run past
-  // register 65535 throw std::invalid_argument.
-  quint32 ReadHoldingRegisters(quint16 startReg, int regCount, void* userData);
-  quint32 WriteSingleRegister(quint16 regAddr, quint16 regValue, void* userData);
-  quint32 WriteMultipleRegisters(quint16 startReg, const QVector<quint16>& regValues, void* userData);
+  // Requests; each returns its identifier at once and runs its own completion (when
+  // given) once, on the thread that created the handler. A completion must not assume
+  // that whoever issued the request still waits for it: one that arrives after its
+  // waiter gave up has to find that out from what it captured (a shared state, a
+  // generation) and do nothing. Invalid counts or a run past register 65535 throw
+  // std::invalid_argument.
+  quint32 ReadHoldingRegisters(quint16 startReg, int regCount, TOnHoldingRegistersRead done = {});
+  quint32 WriteSingleRegister(quint16 regAddr, quint16 regValue, TOnSingleRegisterWrite done = {});
+  quint32 WriteMultipleRegisters(quint16 startReg, const QVector<quint16>& regValues,
+                                 TOnMultipleRegistersWrite done = {});
   quint32 ReadWriteMultipleRegisters(quint16 startRegToRead, int regCountToRead, quint16 startRegToWrite,
-                                     const QVector<quint16>& regValuesToWrite, void* userData);
-
-  // Completion callbacks; a request takes the one set when it is issued.
-  TOnHoldingRegistersRead OnHoldingRegistersRead;
-  TOnSingleRegisterWrite OnSingleRegisterWrite;
-  TOnMultipleRegistersWrite OnMultipleRegistersWrite;
-  TOnMultipleRegistersReadWrite OnMultipleRegistersReadWrite;
+                                     const QVector<quint16>& regValuesToWrite, TOnMultipleRegistersReadWrite done = {});
 
   // Queued plus running requests plus completions not yet delivered.
   int CountPendingTransactions() const;

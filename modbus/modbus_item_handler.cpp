@@ -85,67 +85,85 @@ int TModbusItemHandler::UIItemCount() { return static_cast<int>(UISelection().si
 
 // ---- issuing ----
 
-void TModbusItemHandler::IssueRead(uint16_t start, int count, TTagKind kind, void* userData,
-                                   std::shared_ptr<void> keepAlive) {
+TModbusItemHandler* TModbusItemHandler::Current(const std::weak_ptr<TModbusItemHandler*>& alive,
+                                                quint64 generation) {
+  auto a = alive.lock();
+  if (!a || (*a)->FGeneration != generation) return nullptr;
+  return *a;
+}
+
+void TModbusItemHandler::AbandonPendingOperations() {
+  ++FGeneration;
+  FNumOperations = 0;
+}
+
+void TModbusItemHandler::IssueRead(uint16_t start, int count, TRequestContext context) {
   std::weak_ptr<TModbusItemHandler*> alive = FAlive;
-  FMBHandler->OnHoldingRegistersRead = [alive, kind, userData, keepAlive](const TTransactionInfo& info,
-                                                                          const QVector<quint16>& values, int count,
-                                                                          quint16) {
-    auto a = alive.lock();
-    if (!a) return;
-    TModbusItemHandler& h = **a;
-    // A raw read counts its words, every other read counts once.
-    const int weight = kind == tkRaw ? count : 1;
-    if (info.Reply != mrSuccess) {
-      h.Failed(info, kind);
-      if (info.Reply >= mrMismatch) h.FNumOperations = std::max(0, h.FNumOperations - weight);
-      return;
-    }
-    switch (kind) {
-      case tkItem:
-        static_cast<TModbusItem*>(userData)->SetReadValue(values.value(0));
-        break;
-      case tkReadGroup: {
-        const auto& group = *static_cast<TModbusItemGroup*>(userData);
-        for (size_t i = 0; i < group.size() && i < size_t(values.size()); ++i) group[i]->SetReadValue(values[int(i)]);
-        break;
-      }
-      case tkRaw:
-        for (quint16 w : values) h.FRawValueList.push_back(w);
-        h.RawValuesRead(values);
-        break;
-      default:
-        h.FErrors << Tr(_("Not found ID:")) + QString::number(info.ID) + QStringLiteral(" @: ") +
-                         QString::number(info.Address);
-    }
-    h.FNumOperations = std::max(0, h.FNumOperations - weight);
-  };
-  const quint32 id = FMBHandler->ReadHoldingRegisters(start, count, userData);
-  if (kind == tkItem) static_cast<TModbusItem*>(userData)->FID = id;
+  const quint64 generation = FGeneration;
+  TModbusItem* item = context.Kind == tkItem ? context.Item : nullptr;
+  const quint32 id = FMBHandler->ReadHoldingRegisters(
+      start, count,
+      [alive, generation, context = std::move(context)](const TTransactionInfo& info, const QVector<quint16>& values,
+                                                        int count, quint16) {
+        TModbusItemHandler* h = Current(alive, generation);
+        if (!h) return;
+        // A raw read counts its words, every other read counts once.
+        const int weight = context.Kind == tkRaw ? count : 1;
+        if (info.Reply != mrSuccess) {
+          h->Failed(info, context);
+          if (info.Reply >= mrMismatch) h->FNumOperations = std::max(0, h->FNumOperations - weight);
+          return;
+        }
+        switch (context.Kind) {
+          case tkItem:
+            context.Item->SetReadValue(values.value(0));
+            break;
+          case tkReadGroup: {
+            const TModbusItemGroup& group = *context.ReadGroup;
+            for (size_t i = 0; i < group.size() && i < size_t(values.size()); ++i)
+              group[i]->SetReadValue(values[int(i)]);
+            break;
+          }
+          case tkRaw:
+            for (quint16 w : values) h->FRawValueList.push_back(w);
+            if (context.TakeRaw) context.TakeRaw(values);
+            break;
+          default:
+            h->FErrors << Tr(_("Not found ID:")) + QString::number(info.ID) + QStringLiteral(" @: ") +
+                              QString::number(info.Address);
+        }
+        h->FNumOperations = std::max(0, h->FNumOperations - weight);
+      });
+  if (item) item->FID = id;
 }
 
 void TModbusItemHandler::IssueSingleWrite(uint16_t addr, uint16_t value, TModbusItem* item) {
   std::weak_ptr<TModbusItemHandler*> alive = FAlive;
-  FMBHandler->OnSingleRegisterWrite = [alive, item](const TTransactionInfo& info, quint16, quint16) {
-    auto a = alive.lock();
-    if (a && info.Reply != mrSuccess) (*a)->Failed(info, item ? tkItem : tkNone);
-  };
-  FMBHandler->WriteSingleRegister(addr, value, item);
+  const quint64 generation = FGeneration;
+  TRequestContext context;
+  context.Kind = item ? tkItem : tkNone;
+  context.Item = item;
+  FMBHandler->WriteSingleRegister(addr, value,
+                                  [alive, generation, context](const TTransactionInfo& info, quint16, quint16) {
+                                    if (info.Reply == mrSuccess) return;
+                                    if (TModbusItemHandler* h = Current(alive, generation)) h->Failed(info, context);
+                                  });
 }
 
-void TModbusItemHandler::IssueMultipleWrite(uint16_t start, const QVector<quint16>& values, TTagKind kind,
-                                            void* userData, std::shared_ptr<void> keepAlive) {
+void TModbusItemHandler::IssueMultipleWrite(uint16_t start, const QVector<quint16>& values, TRequestContext context) {
   std::weak_ptr<TModbusItemHandler*> alive = FAlive;
-  FMBHandler->OnMultipleRegistersWrite = [alive, kind, keepAlive](const TTransactionInfo& info,
-                                                                  const QVector<quint16>&, int, quint16) {
-    auto a = alive.lock();
-    if (a && info.Reply != mrSuccess) (*a)->Failed(info, kind);
-  };
-  FMBHandler->WriteMultipleRegisters(start, values, userData);
+  const quint64 generation = FGeneration;
+  FMBHandler->WriteMultipleRegisters(
+      start, values,
+      [alive, generation, context = std::move(context)](const TTransactionInfo& info, const QVector<quint16>&, int,
+                                                        quint16) {
+        if (info.Reply == mrSuccess) return;
+        if (TModbusItemHandler* h = Current(alive, generation)) h->Failed(info, context);
+      });
 }
 
-void TModbusItemHandler::Failed(const TTransactionInfo& info, TTagKind kind) {
-  FErrors << ErrorLine(info, kind);
+void TModbusItemHandler::Failed(const TTransactionInfo& info, const TRequestContext& context) {
+  FErrors << ErrorLine(info, context);
   if (info.Reply < mrMismatch) {
     // The line failed: the whole operation ends here.
     FNumOperations = 0;
@@ -153,15 +171,15 @@ void TModbusItemHandler::Failed(const TTransactionInfo& info, TTagKind kind) {
   }
 }
 
-QString TModbusItemHandler::ErrorLine(const TTransactionInfo& info, TTagKind kind) const {
+QString TModbusItemHandler::ErrorLine(const TTransactionInfo& info, const TRequestContext& context) const {
   QString s = ReplyStatusText(info.Reply);
   if (info.Reply == mrException) s += QStringLiteral(": ") + TModbusConnectionHandler::ExceptionCodeToStr(info.ExceptionCode);
   const QString error = Tr(_("Error:")) + QLatin1Char(' ');
-  if (!info.UserData) return error + s;
-  switch (kind) {
+  switch (context.Kind) {
     case tkWriteGroup: {
+      if (!context.WriteGroup) return error + s;
       QString line = error + Tr(_("Error in one of :")) + QLatin1Char('\n');
-      for (const auto& w : *static_cast<const TItemToWriteGroup*>(info.UserData)) {
+      for (const auto& w : *context.WriteGroup) {
         if (w.Item)
           line += w.Item->WPXLabel() + QLatin1Char('.') + w.Item->Name() + Tr(_(". PNU Addr = ")) +
                   QString::number(w.Addr) + QLatin1Char('\n');
@@ -171,17 +189,20 @@ QString TModbusItemHandler::ErrorLine(const TTransactionInfo& info, TTagKind kin
       return line + error + s;
     }
     case tkReadGroup: {
+      if (!context.ReadGroup) return error + s;
       QString line = error + Tr(_("Error in one of :")) + QLatin1Char('\n');
-      for (const TModbusItem* it : *static_cast<const TModbusItemGroup*>(info.UserData))
-        line += it->WPXLabel() + QLatin1Char('.') + it->Name() + QLatin1Char('\n');
+      for (const TModbusItem* it : *context.ReadGroup) line += it->WPXLabel() + QLatin1Char('.') + it->Name() + QLatin1Char('\n');
       return line + error + s;
     }
     case tkItem: {
-      const auto* it = static_cast<const TModbusItem*>(info.UserData);
+      const TModbusItem* it = context.Item;
+      if (!it) return error + s;
       return it->WPXLabel() + QLatin1Char('.') + it->Name() + QStringLiteral("\n ") + Tr(_("Generated error:")) + s;
     }
-    default:
+    case tkRaw:
       return Tr(_("Unknown object generated Modbus error: ")) + s;
+    default:
+      return error + s;
   }
 }
 
@@ -210,15 +231,14 @@ void TModbusItemHandler::GroupedRead(const TLabelList& labels) {
   }
   FReadGroupList = CutIntoGroups(std::move(items));
   FNumOperations = static_cast<int>(FReadGroupList.size());
-  for (const auto& g : FReadGroupList)
-    IssueRead(g->front()->FAddr, static_cast<int>(g->size()), tkReadGroup, g.get(), g);
+  for (const auto& g : FReadGroupList) IssueRead(g->front()->FAddr, static_cast<int>(g->size()), GroupContext(g));
 }
 
 void TModbusItemHandler::ReadValueFromDevice(int label) {
   StartOperation();
   TModbusItem* it = FItemList->Items(label);
   FNumOperations = 1;
-  IssueRead(it->FAddr, 1, tkItem, it, nullptr);
+  IssueRead(it->FAddr, 1, ItemContext(it));
 }
 
 void TModbusItemHandler::ReadValuesFromDevice(const std::vector<int>& labels) {
@@ -226,20 +246,26 @@ void TModbusItemHandler::ReadValuesFromDevice(const std::vector<int>& labels) {
   std::vector<TModbusItem*> items;
   for (int label : labels) items.push_back(FItemList->Items(label));
   FNumOperations = static_cast<int>(items.size());
-  for (TModbusItem* it : items) IssueRead(it->FAddr, 1, tkItem, it, nullptr);
+  for (TModbusItem* it : items) IssueRead(it->FAddr, 1, ItemContext(it));
 }
 
 void TModbusItemHandler::ReadValuesFromDevice(const TLabelList& labels) { GroupedRead(labels); }
 
 void TModbusItemHandler::ReadValuesFromDevice() { GroupedRead(UISelection()); }
 
-void TModbusItemHandler::ReadValuesFromDevice(uint16_t firstAddr, int count) {
+void TModbusItemHandler::ReadValuesFromDevice(uint16_t firstAddr, int count) { ReadRawBlock(firstAddr, count, {}); }
+
+void TModbusItemHandler::ReadRawBlock(uint16_t firstAddr, int count,
+                                      std::function<void(const QVector<quint16>&)> take) {
   StartOperation();
   FReadGroupList.clear();
   FRawValueList.clear();
   FNumOperations = count;
+  TRequestContext context;
+  context.Kind = tkRaw;
+  context.TakeRaw = std::move(take);
   try {
-    IssueRead(firstAddr, count, tkRaw, &FRawValueList, nullptr);
+    IssueRead(firstAddr, count, std::move(context));
   } catch (...) {
     FNumOperations = 0;
     throw;
@@ -250,8 +276,10 @@ void TModbusItemHandler::ReadValuesFromDeviceInGroups(const std::vector<TModbusI
   StartOperation();
   FNumOperations = static_cast<int>(groups.size());
   for (TModbusItemGroup* g : groups)
-    if (!g->empty()) IssueRead(g->front()->FAddr, static_cast<int>(g->size()), tkReadGroup, g, nullptr);
-    else --FNumOperations;
+    if (!g->empty())
+      IssueRead(g->front()->FAddr, static_cast<int>(g->size()), GroupContext(std::make_shared<TModbusItemGroup>(*g)));
+    else
+      --FNumOperations;
 }
 
 void TModbusItemHandler::DownloadDeviceParameters() { GroupedRead(DownloadSelection()); }
@@ -274,7 +302,7 @@ void TModbusItemHandler::ReadAlarmsFromDevice(const TLabelList& labels) {
   }
   FAlarmGroups = CutIntoGroups(FAlarmItems);
   FNumOperations = static_cast<int>(FAlarmGroups.size());
-  for (const auto& g : FAlarmGroups) IssueRead(g->front()->FAddr, static_cast<int>(g->size()), tkReadGroup, g.get(), g);
+  for (const auto& g : FAlarmGroups) IssueRead(g->front()->FAddr, static_cast<int>(g->size()), GroupContext(g));
 }
 
 void TModbusItemHandler::ProcessAlarms(const TLabelList& labels, std::vector<bool>& flags) {
@@ -310,14 +338,13 @@ void TModbusItemHandler::WriteValueToDevice(int label, int value) {
 void TModbusItemHandler::WriteValueToDevice(uint16_t startAddr, uint32_t value, bool bigEndian) {
   StartOperation();
   const quint16 high = static_cast<quint16>(value >> 16), low = static_cast<quint16>(value & 0xFFFF);
-  IssueMultipleWrite(startAddr, bigEndian ? QVector<quint16>{high, low} : QVector<quint16>{low, high}, tkNone,
-                     nullptr, nullptr);
+  IssueMultipleWrite(startAddr, bigEndian ? QVector<quint16>{high, low} : QVector<quint16>{low, high}, {});
 }
 
 void TModbusItemHandler::WriteValuesToDevice(uint16_t startAddr, const TWordList& words) {
   StartOperation();
   QVector<quint16> v(words.begin(), words.end());
-  IssueMultipleWrite(startAddr, v, tkNone, nullptr, nullptr);
+  IssueMultipleWrite(startAddr, v, {});
 }
 
 void TModbusItemHandler::WriteValuesToDevice(int startLabel, int count) {
@@ -325,7 +352,7 @@ void TModbusItemHandler::WriteValuesToDevice(int startLabel, int count) {
   if (count < 1) return;
   QVector<quint16> v;
   for (int i = 0; i < count; ++i) v << FItemList->Items(startLabel + i)->WriteValue();
-  IssueMultipleWrite(FItemList->Items(startLabel)->FAddr, v, tkNone, nullptr, nullptr);
+  IssueMultipleWrite(FItemList->Items(startLabel)->FAddr, v, {});
 }
 
 void TModbusItemHandler::GroupedWrite(const TLabelList& labels) {
@@ -351,7 +378,10 @@ void TModbusItemHandler::GroupedWrite(const TLabelList& labels) {
   for (const auto& g : FItemToWriteGroupList) {
     QVector<quint16> v;
     for (const auto& w : *g) v << w.Value;
-    IssueMultipleWrite(g->front().Addr, v, tkWriteGroup, g.get(), g);
+    TRequestContext context;
+    context.Kind = tkWriteGroup;
+    context.WriteGroup = g;
+    IssueMultipleWrite(g->front().Addr, v, std::move(context));
   }
 }
 
@@ -401,7 +431,10 @@ void TModbusItemHandler::WriteRegisterToDevice(uint16_t address, uint16_t word) 
 // ---- waiting ----
 
 bool WaitForTransactionsToFinish(TModbusItemHandler& handler, int timeoutMs) {
-  return WaitForTransactionsToFinish(*handler.MBHandler(), [&handler] { return handler.NumOperations(); }, timeoutMs);
+  const bool done =
+      WaitForTransactionsToFinish(*handler.MBHandler(), [&handler] { return handler.NumOperations(); }, timeoutMs);
+  if (!done) handler.AbandonPendingOperations();
+  return done;
 }
 
 bool WaitForTransactionsInWorker(TModbusItemHandler& handler, int timeoutMs) {

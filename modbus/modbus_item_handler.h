@@ -52,7 +52,10 @@ class TWriteExceptionList : public std::vector<TWriteException> {
 //
 // Operations only issue requests and count the outstanding reads (NumOperations); the
 // caller then waits (WaitForTransactionsToFinish below) and reads results and errors.
-// Completions always run on the thread that created the connection handler.
+// Completions always run on the thread that created the connection handler, so the
+// operations are issued there too (a worker hands them over). Each request carries what
+// its completion needs (the item, a copy of its group, the caller's table); a wait that
+// gives up abandons what is still in flight, and those completions then change nothing.
 class TModbusItemHandler {
  public:
   TModbusItemHandler(TModbusItemList* itemList, TModbusParameterList* paramList, TModbusConnectionHandler* mbHandler);
@@ -73,7 +76,7 @@ class TModbusItemHandler {
   void ReadValuesFromDevice(const TLabelList& labels);        // grouped
   void ReadValuesFromDevice();                                 // grouped, the UI selection
   void ReadValuesFromDevice(uint16_t firstAddr, int count);   // raw block into RawValueList
-  // One read per group the caller supplies; the groups must live until the wait ends.
+  // One read per group the caller supplies; each request keeps its own copy of its group.
   void ReadValuesFromDeviceInGroups(const std::vector<TModbusItemGroup*>& groups);
   void DownloadDeviceParameters();
   void DownloadDeviceInfo();
@@ -121,6 +124,10 @@ class TModbusItemHandler {
   void AssignValues(const TModbusItemHandler& other) { FItemList->AssignValues(*other.FItemList); }
 
   int NumOperations() const { return FNumOperations; }
+  // Gives up on every request issued so far: their completions, whenever they come,
+  // neither store values nor add errors nor count down. The waits call it when they
+  // give up; any thread may.
+  void AbandonPendingOperations();
   const std::vector<std::shared_ptr<TModbusItemGroup>>& ReadGroupList() const { return FReadGroupList; }
   const std::vector<std::shared_ptr<TModbusItemGroup>>& AlarmGroups() const { return FAlarmGroups; }
   const TItemToWriteGroupList& ItemToWriteGroupList() const { return FItemToWriteGroupList; }
@@ -137,9 +144,9 @@ class TModbusItemHandler {
  protected:
   // Error lines of the subclasses' own checks go into the same list.
   void AddError(const QString& line) { FErrors << line; }
-  // A raw block read (ReadValuesFromDevice(firstAddr, count)) arrived; the I/O handler
-  // turns it into its caller's table.
-  virtual void RawValuesRead(const QVector<quint16>& values) { (void)values; }
+  // A raw block read whose words go to take (unless the operation was abandoned first);
+  // they are added to RawValueList as well.
+  void ReadRawBlock(uint16_t firstAddr, int count, std::function<void(const QVector<quint16>&)> take);
 
   TModbusItemList* FItemList;
   TModbusParameterList* FParamList;
@@ -147,15 +154,28 @@ class TModbusItemHandler {
 
  private:
   enum TTagKind { tkNone, tkItem, tkReadGroup, tkWriteGroup, tkRaw };
+  // What one request's completion works on; it travels with the request.
+  struct TRequestContext {
+    TTagKind Kind = tkNone;
+    TModbusItem* Item = nullptr;  // the handler's list owns it; touched only while the handler lives
+    std::shared_ptr<const TModbusItemGroup> ReadGroup;
+    std::shared_ptr<const TItemToWriteGroup> WriteGroup;
+    std::function<void(const QVector<quint16>&)> TakeRaw;
+  };
+  static TRequestContext ItemContext(TModbusItem* item) { return {tkItem, item, nullptr, nullptr, {}}; }
+  static TRequestContext GroupContext(std::shared_ptr<const TModbusItemGroup> group) {
+    return {tkReadGroup, nullptr, std::move(group), nullptr, {}};
+  }
   void StartOperation();
   void GroupedRead(const TLabelList& labels);
   void GroupedWrite(const TLabelList& labels);
-  void IssueRead(uint16_t start, int count, TTagKind kind, void* userData, std::shared_ptr<void> keepAlive);
+  void IssueRead(uint16_t start, int count, TRequestContext context);
   void IssueSingleWrite(uint16_t addr, uint16_t value, TModbusItem* item);
-  void IssueMultipleWrite(uint16_t start, const QVector<quint16>& values, TTagKind kind, void* userData,
-                          std::shared_ptr<void> keepAlive);
-  void Failed(const TTransactionInfo& info, TTagKind kind);
-  QString ErrorLine(const TTransactionInfo& info, TTagKind kind) const;
+  void IssueMultipleWrite(uint16_t start, const QVector<quint16>& values, TRequestContext context);
+  // The handler when it still exists and the request's operation was not abandoned.
+  static TModbusItemHandler* Current(const std::weak_ptr<TModbusItemHandler*>& alive, quint64 generation);
+  void Failed(const TTransactionInfo& info, const TRequestContext& context);
+  QString ErrorLine(const TTransactionInfo& info, const TRequestContext& context) const;
   static std::vector<std::shared_ptr<TModbusItemGroup>> CutIntoGroups(std::vector<TModbusItem*> items);
 
   QStringList FErrors;
@@ -167,13 +187,17 @@ class TModbusItemHandler {
   TItemToWriteGroupList FItemToWriteGroupList;
   // Completions that arrive after the handler is gone find this expired.
   std::shared_ptr<TModbusItemHandler*> FAlive;
+  // Raised by AbandonPendingOperations; a completion issued under an older one is stale.
+  std::atomic<quint64> FGeneration{0};
 };
 
 // Waits on the UI thread (event loop without user input) until the handler's link has
-// nothing pending and its read counter is 0, or about 10 s pass.
+// nothing pending and its read counter is 0, or about 10 s pass; when it gives up it
+// abandons the handler's requests still in flight.
 bool WaitForTransactionsToFinish(TModbusItemHandler& handler, int timeoutMs = 10000);
 // The same from a worker thread that runs no event loop (the acquisition runner);
-// the link's WakeWaiters() ends it early.
+// the link's WakeWaiters() ends it early. It waits in slices, so it leaves abandoning
+// to its caller.
 bool WaitForTransactionsInWorker(TModbusItemHandler& handler, int timeoutMs = 10000);
 
 }  // namespace kv

@@ -282,9 +282,8 @@ void TParameterHandler::ExecuteManualAction(IParameterControl* control) {
   p->SetBoolVal(true);
   if (FMBHandler->ModbusConnectionType() == mctTCPIP) {
     // The device may drop the connection while it carries the action out: that is no error.
-    FMBHandler->OnSingleRegisterWrite = [](const TTransactionInfo&, quint16, quint16) {};
     try {
-      FMBHandler->WriteSingleRegister(p->FAddr, p->WriteValue(), p);
+      FMBHandler->WriteSingleRegister(p->FAddr, p->WriteValue());
     } catch (const std::exception&) {
     }
   } else {

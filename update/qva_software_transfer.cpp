@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <memory>
+
 #include "base/translate.h"
 #include "modbus/modbus_connection_handler.h"
 #include "modbus/transaction_wait.h"
@@ -61,23 +63,27 @@ QVector<quint16> TQVASoftwareTransfer::BlockValues(int block) const {
 }
 
 bool TQVASoftwareTransfer::SendBlock(int block, int& nextBlock, bool& failed) {
-  bool done = false;
-  TModbusReply reply = mrNoReply;
-  int next = 0;
-  auto previous = FLink->OnMultipleRegistersReadWrite;
-  FLink->OnMultipleRegistersReadWrite = [&](const TTransactionInfo& info, const QVector<quint16>&, int,
-                                             quint16, const QVector<quint16>& read, int, quint16) {
-    reply = info.Reply;
-    next = (info.Reply == mrSuccess && read.size() > 1) ? read[1] : 0;
-    done = true;
+  // Shared with the request: a reply that comes after the wait gave up lands here and
+  // changes nothing the transfer still looks at.
+  struct TState {
+    bool Done = false;
+    TModbusReply Reply = mrNoReply;
+    int Next = 0;
   };
-  FLink->ReadWriteMultipleRegisters(kReplyReadRegister, kReplyReadCount, kBlockWriteRegister, BlockValues(block),
-                                    nullptr);
-  FLink->OnMultipleRegistersReadWrite = previous;  // a request keeps the handler it was issued with
-  WaitForTransactionsToFinish(*FLink, [&] { return done ? 0 : 1; }, TransactionTimeoutMs);
-  nextBlock = next;
-  failed = !done || reply != mrSuccess;
-  return done;
+  auto state = std::make_shared<TState>();
+  FLink->ReadWriteMultipleRegisters(
+      kReplyReadRegister, kReplyReadCount, kBlockWriteRegister, BlockValues(block),
+      [state](const TTransactionInfo& info, const QVector<quint16>&, int, quint16, const QVector<quint16>& read, int,
+              quint16) {
+        state->Reply = info.Reply;
+        state->Next = (info.Reply == mrSuccess && read.size() > 1) ? read[1] : 0;
+        state->Done = true;
+      });
+  WaitForTransactionsToFinish(*FLink, [state] { return state->Done ? 0 : 1; }, TransactionTimeoutMs);
+  const TState seen = *state;
+  nextBlock = seen.Done ? seen.Next : 0;
+  failed = !seen.Done || seen.Reply != mrSuccess;
+  return seen.Done;
 }
 
 bool TQVASoftwareTransfer::Transfer() {
@@ -151,17 +157,18 @@ bool TQVASoftwareTransfer::Execute(const QString& fileName) {
 }
 
 bool TQVASoftwareTransfer::WriteUpdateModeWords(quint16 high, quint16 low) {
-  bool done = false;
-  bool ok = false;
-  auto previous = FLink->OnMultipleRegistersWrite;
-  FLink->OnMultipleRegistersWrite = [&](const TTransactionInfo& info, const QVector<quint16>&, int, quint16) {
-    ok = info.Reply == mrSuccess;
-    done = true;
+  struct TState {
+    bool Done = false;
+    bool Ok = false;
   };
-  FLink->WriteMultipleRegisters(qva::kUpdateModeRegister, QVector<quint16>{high, low}, nullptr);
-  FLink->OnMultipleRegistersWrite = previous;
-  WaitForTransactionsToFinish(*FLink, [&] { return done ? 0 : 1; }, TransactionTimeoutMs);
-  return ok;
+  auto state = std::make_shared<TState>();
+  FLink->WriteMultipleRegisters(qva::kUpdateModeRegister, QVector<quint16>{high, low},
+                                [state](const TTransactionInfo& info, const QVector<quint16>&, int, quint16) {
+                                  state->Ok = info.Reply == mrSuccess;
+                                  state->Done = true;
+                                });
+  WaitForTransactionsToFinish(*FLink, [state] { return state->Done ? 0 : 1; }, TransactionTimeoutMs);
+  return state->Done && state->Ok;
 }
 
 bool TQVASoftwareTransfer::WriteUpdateModeCommand() {

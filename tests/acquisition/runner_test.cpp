@@ -126,6 +126,44 @@ TEST_F(AcqRunner, LostDeviceEndsTheThreadWithAnError) {
   EXPECT_EQ(Runner->ErrorText(), "Error reading from device");
 }
 
+// Stopped while a read is still on the line: the reply comes after the runner, its
+// device list and the list's read groups are gone, and it changes no item.
+TEST(AcqRunnerStopped, ReplyAfterTheRunnerGaveUpChangesNothing) {
+  SetCurrentDeviceVersion(1, 0);
+  test::TDevSim sim;
+  QString err;
+  ASSERT_TRUE(sim.StartTcp("100 11\n101 12\n102 13\n", {"--fault", "0:delay:800"}, &err)) << err.toStdString();
+  auto link = test::MakeTcpLink(sim.TcpPort());
+  link->SetReadTimeout(3000);
+  link->SetTimeout(3000);
+  TModbusParameterList params;
+  for (int i = 0; i < 3; ++i) test::AddParam(params, QString("r%1").arg(i), uint16_t(100 + i));
+  TModbusItemHandler handler(&params, &params, link.get());
+  std::vector<TAcqRunnerDevice> props(1);
+  props[0].Handlers[mitParam] = &handler;
+  TAcqDeviceConnection conn;
+  conn.Link = link.get();
+  TOwnerEvent event;
+  {
+    auto list = std::make_unique<TDataAcquisitionDeviceList>();
+    TDataAcquisitionDevice* d = list->Add(1, "A", 0);
+    for (int i = 0; i < 3; ++i) d->AddItem(params.Items(i));
+    ASSERT_TRUE(list->Start(false, QString(), 120));
+    auto runner = std::make_unique<TDataAcquisitionRunner>(TValidUserLevelEvent(), TValidUserLevelEvent(), 1000,
+                                                           &props, list.get(), &conn, &event);
+    runner->start();
+    ASSERT_TRUE(PumpUntil([&] { return link->CountPendingTransactions() > 0; }, 5000));
+    runner->Stop();
+    EXPECT_EQ(list->Items(0)->Samples().Count(), 0u);
+    runner.reset();
+    list.reset();
+  }
+  for (int i = 0; i < 3; ++i) params.SetIntVal(i, 99);
+  ASSERT_TRUE(WaitForTransactionsToFinish(*link, {}, 5000));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(params.IntVal(i), 99) << i;
+  EXPECT_FALSE(handler.HasErrors()) << handler.Errors().join('\n').toStdString();
+}
+
 TEST(AcqSimulate, SineAndCosineCurvesOneSimulatedMinuteApart) {
   TDataAcquisitionDeviceList list;
   TDataAcquisitionDevice* d = list.Add(1, "A", 0);

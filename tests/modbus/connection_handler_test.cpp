@@ -25,12 +25,11 @@ TEST(ConnectionHandlerTcp, AllFourFunctionsCompleteInOrderWithIncreasingIds) {
   ASSERT_TRUE(sim.StartTcp("0-399 0\n", {}, &err)) << err.toStdString();
   auto link = test::MakeTcpLink(sim.TcpPort());
   std::vector<TCompletion> done;
-  test::RecordCompletions(*link, done);
-  int tag = 0;
-  std::vector<quint32> ids = {link->WriteMultipleRegisters(10, {1, 2, 3}, &tag),
-                              link->WriteSingleRegister(20, 7, nullptr),
-                              link->ReadWriteMultipleRegisters(10, 3, 30, {9, 8}, nullptr),
-                              link->ReadHoldingRegisters(20, 12, nullptr)};
+  const test::TRecorder rec(done);
+  std::vector<quint32> ids = {link->WriteMultipleRegisters(10, {1, 2, 3}, rec.Multiple()),
+                              link->WriteSingleRegister(20, 7, rec.Single()),
+                              link->ReadWriteMultipleRegisters(10, 3, 30, {9, 8}, rec.ReadWrite()),
+                              link->ReadHoldingRegisters(20, 12, rec.Read())};
   ASSERT_TRUE(WaitForTransactionsToFinish(*link));
   ASSERT_EQ(done.size(), 4u);
   for (size_t i = 0; i < done.size(); ++i) {
@@ -40,7 +39,6 @@ TEST(ConnectionHandlerTcp, AllFourFunctionsCompleteInOrderWithIncreasingIds) {
       EXPECT_GT(ids[i], ids[i - 1]);
     }
   }
-  EXPECT_EQ(done[0].Info.UserData, &tag);
   EXPECT_EQ(done[0].Info.Address, 255);  // TCP unit identifier
   EXPECT_EQ(done[2].Values, (QVector<quint16>{1, 2, 3}));
   EXPECT_EQ(done[3].Values, (QVector<quint16>{7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 8}));
@@ -58,10 +56,10 @@ TEST(ConnectionHandlerTcp, LongRunsAreSplitAndCompleteAsOneOperation) {
   ASSERT_TRUE(sim.StartTcp("1000-1299 0\n", {}, &err)) << err.toStdString();
   auto link = test::MakeTcpLink(sim.TcpPort());
   std::vector<TCompletion> done;
-  test::RecordCompletions(*link, done);
+  const test::TRecorder rec(done);
   const QVector<quint16> values = Ramp(300, 3);
-  link->WriteMultipleRegisters(1000, values, nullptr);
-  link->ReadHoldingRegisters(1000, 300, nullptr);
+  link->WriteMultipleRegisters(1000, values, rec.Multiple());
+  link->ReadHoldingRegisters(1000, 300, rec.Read());
   ASSERT_TRUE(WaitForTransactionsToFinish(*link));
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0].Info.Reply, mrSuccess);
@@ -86,8 +84,8 @@ void ExpectStatuses(TModbusConnectionHandler& link, const std::vector<TStatusCas
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Start);
     std::vector<TCompletion> done;
-    test::RecordCompletions(link, done);
-    link.ReadHoldingRegisters(c.Start, 2, nullptr);
+    const test::TRecorder rec(done);
+    link.ReadHoldingRegisters(c.Start, 2, rec.Read());
     ASSERT_TRUE(WaitForTransactionsToFinish(link, {}, 5000));
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].Info.Reply, c.Reply) << ReplyStatusText(done[0].Info.Reply).toStdString();
@@ -141,9 +139,9 @@ TEST(ConnectionHandlerRtu, EveryFailureMapsToItsStatusAndSeveralServersShareTheL
 
   // The second device on the line answers from its own registers.
   std::vector<TCompletion> done;
-  test::RecordCompletions(*link, done);
+  const test::TRecorder rec(done);
   link->SetServerAddress(2);
-  link->ReadHoldingRegisters(0, 2, nullptr);
+  link->ReadHoldingRegisters(0, 2, rec.Read());
   ASSERT_TRUE(WaitForTransactionsToFinish(*link));
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].Info.Address, 2);
@@ -154,7 +152,7 @@ TEST(ConnectionHandlerRtu, EveryFailureMapsToItsStatusAndSeveralServersShareTheL
   sim.ClearLog();
   link->SetServerAddress(1);
   link->SetMaxRetries(3);
-  link->ReadHoldingRegisters(120, 1, nullptr);
+  link->ReadHoldingRegisters(120, 1, rec.Read());
   ASSERT_TRUE(WaitForTransactionsToFinish(*link));
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].Info.Reply, mrNoReply);
@@ -178,13 +176,12 @@ TEST(ConnectionHandlerTcp, FailureHoldsTheQueueSoDiscardLeavesTheLineSilent) {
   ASSERT_TRUE(sim.StartTcp("0-999 0\n", {"--fault", "0:noreply@100"}, &err)) << err.toStdString();
   auto link = test::MakeTcpLink(sim.TcpPort());
   std::vector<TCompletion> done;
-  test::RecordCompletions(*link, done);
-  auto record = link->OnHoldingRegistersRead;
-  link->OnHoldingRegistersRead = [&](const TTransactionInfo& i, const QVector<quint16>& v, int n, quint16 s) {
+  const auto record = test::TRecorder(done).Read();
+  auto discardOnFailure = [&](const TTransactionInfo& i, const QVector<quint16>& v, int n, quint16 s) {
     record(i, v, n, s);
     if (i.Reply < mrMismatch) link->DiscardPendingTransactions();
   };
-  for (quint16 start : {100, 200, 300, 400, 500}) link->ReadHoldingRegisters(start, 3, nullptr);
+  for (quint16 start : {100, 200, 300, 400, 500}) link->ReadHoldingRegisters(start, 3, discardOnFailure);
   EXPECT_EQ(link->CountPendingTransactions(), 5);
   ASSERT_TRUE(WaitForTransactionsToFinish(*link));
   ASSERT_EQ(done.size(), 1u);
@@ -203,7 +200,7 @@ TEST(ConnectionHandlerTcp, RequestsFromAWorkerThreadCompleteOnTheOwningThread) {
   auto link = test::MakeTcpLink(sim.TcpPort());
   std::atomic<int> open{0};
   bool allOnMain = true;
-  link->OnHoldingRegistersRead = [&](const TTransactionInfo& i, const QVector<quint16>& v, int, quint16) {
+  auto check = [&](const TTransactionInfo& i, const QVector<quint16>& v, int, quint16) {
     allOnMain = allOnMain && QThread::currentThread() == QCoreApplication::instance()->thread() &&
                 i.Reply == mrSuccess && v.value(0) == 3;
     --open;
@@ -211,7 +208,7 @@ TEST(ConnectionHandlerTcp, RequestsFromAWorkerThreadCompleteOnTheOwningThread) {
   std::atomic<bool> workerSawEnd{false};
   open = 10;  // before the worker starts, so that the wait below cannot end at once
   std::thread worker([&] {
-    for (int i = 0; i < 10; ++i) link->ReadHoldingRegisters(static_cast<quint16>(i), 1, nullptr);
+    for (int i = 0; i < 10; ++i) link->ReadHoldingRegisters(static_cast<quint16>(i), 1, check);
     workerSawEnd = link->WaitInWorker([&] { return open == 0; }, 5000);
   });
   const bool finished = WaitForTransactionsToFinish(*link, [&] { return open.load(); });
@@ -261,8 +258,8 @@ TEST(ConnectionHandler, SerialWithoutPortStaysDisconnectedAndRequestsFailAsNoRep
   link.SetConnected(true);
   EXPECT_FALSE(link.Connected());
   std::vector<TCompletion> done;
-  test::RecordCompletions(link, done);
-  link.ReadHoldingRegisters(0, 1, nullptr);
+  const test::TRecorder rec(done);
+  link.ReadHoldingRegisters(0, 1, rec.Read());
   ASSERT_TRUE(WaitForTransactionsToFinish(link));
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].Info.Reply, mrNoReply);

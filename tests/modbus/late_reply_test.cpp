@@ -53,19 +53,19 @@ TEST_F(LateReply, SingleRequestsNeverTakeAnotherRequestsReply) {
     SCOPED_TRACE(attempts);
     Start("0-9 11\n100-109 22\n200-209 33\n300-309 0\n", "100-101", attempts);
     std::vector<TCompletion> done;
-    test::RecordCompletions(*Link, done);
+    const test::TRecorder rec(done);
     // Every value a read may bring back on success, by its start register.
     const std::map<quint16, quint16> truth = {{0, 11}, {100, 22}, {200, 33}};
-    Link->ReadHoldingRegisters(100, 2, nullptr);
+    Link->ReadHoldingRegisters(100, 2, rec.Read());
     ASSERT_TRUE(WaitForTransactionsToFinish(*Link, {}, 5000));
-    Link->ReadHoldingRegisters(200, 2, nullptr);
-    Link->ReadHoldingRegisters(0, 2, nullptr);
+    Link->ReadHoldingRegisters(200, 2, rec.Read());
+    Link->ReadHoldingRegisters(0, 2, rec.Read());
     // The read part of a write-and-read is checked the same way.
-    Link->ReadWriteMultipleRegisters(200, 2, 300, {5}, nullptr);
-    Link->ReadHoldingRegisters(100, 2, nullptr);
+    Link->ReadWriteMultipleRegisters(200, 2, 300, {5}, rec.ReadWrite());
+    Link->ReadHoldingRegisters(100, 2, rec.Read());
     ASSERT_TRUE(WaitForTransactionsToFinish(*Link, {}, 5000));
-    Link->ReadHoldingRegisters(0, 2, nullptr);
-    Link->ReadHoldingRegisters(200, 2, nullptr);
+    Link->ReadHoldingRegisters(0, 2, rec.Read());
+    Link->ReadHoldingRegisters(200, 2, rec.Read());
     ASSERT_TRUE(WaitForTransactionsToFinish(*Link, {}, 5000));
     ASSERT_EQ(done.size(), 7u);
     for (const TCompletion& c : done) {
@@ -140,12 +140,12 @@ TEST_F(LateReply, RepliesThatAnswerAnotherRequestAreRefused) {
                          "1:mismatch@40"},
             1);
   std::vector<TCompletion> done;
-  test::RecordCompletions(*Link, done);
-  Link->ReadHoldingRegisters(10, 2, nullptr);
-  Link->WriteSingleRegister(20, 5, nullptr);
-  Link->WriteMultipleRegisters(30, {1, 2}, nullptr);
-  Link->ReadWriteMultipleRegisters(40, 2, 60, {3}, nullptr);
-  Link->ReadHoldingRegisters(0, 2, nullptr);
+  const test::TRecorder rec(done);
+  Link->ReadHoldingRegisters(10, 2, rec.Read());
+  Link->WriteSingleRegister(20, 5, rec.Single());
+  Link->WriteMultipleRegisters(30, {1, 2}, rec.Multiple());
+  Link->ReadWriteMultipleRegisters(40, 2, 60, {3}, rec.ReadWrite());
+  Link->ReadHoldingRegisters(0, 2, rec.Read());
   ASSERT_TRUE(WaitForTransactionsToFinish(*Link, {}, 5000));
   ASSERT_EQ(done.size(), 5u);
   for (size_t i = 0; i < 4; ++i) {

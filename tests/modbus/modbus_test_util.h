@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "modbus/modbus_connection_handler.h"
 #include "modbus/transaction_wait.h"
@@ -43,21 +44,30 @@ struct TCompletion {
   int Count = 0;
 };
 
-// Records every completion of the link.
-inline void RecordCompletions(TModbusConnectionHandler& link, std::vector<TCompletion>& out) {
-  link.OnHoldingRegistersRead = [&out](const TTransactionInfo& i, const QVector<quint16>& v, int n, quint16 s) {
-    out.push_back({i, 3, v, s, n});
-  };
-  link.OnSingleRegisterWrite = [&out](const TTransactionInfo& i, quint16 v, quint16 r) {
-    out.push_back({i, 6, {v}, r, 1});
-  };
-  link.OnMultipleRegistersWrite = [&out](const TTransactionInfo& i, const QVector<quint16>& v, int n, quint16 s) {
-    out.push_back({i, 16, v, s, n});
-  };
-  link.OnMultipleRegistersReadWrite = [&out](const TTransactionInfo& i, const QVector<quint16>&, int, quint16,
-                                             const QVector<quint16>& r, int rn, quint16 rs) {
-    out.push_back({i, 23, r, rs, rn});
-  };
-}
+// Completions that record what they deliver, one per request.
+class TRecorder {
+ public:
+  explicit TRecorder(std::vector<TCompletion>& out) : FOut(&out) {}
+  TOnHoldingRegistersRead Read() const {
+    return [o = FOut](const TTransactionInfo& i, const QVector<quint16>& v, int n, quint16 s) {
+      o->push_back({i, 3, v, s, n});
+    };
+  }
+  TOnSingleRegisterWrite Single() const {
+    return [o = FOut](const TTransactionInfo& i, quint16 v, quint16 r) { o->push_back({i, 6, {v}, r, 1}); };
+  }
+  TOnMultipleRegistersWrite Multiple() const {
+    return [o = FOut](const TTransactionInfo& i, const QVector<quint16>& v, int n, quint16 s) {
+      o->push_back({i, 16, v, s, n});
+    };
+  }
+  TOnMultipleRegistersReadWrite ReadWrite() const {
+    return [o = FOut](const TTransactionInfo& i, const QVector<quint16>&, int, quint16, const QVector<quint16>& r,
+                      int rn, quint16 rs) { o->push_back({i, 23, r, rs, rn}); };
+  }
+
+ private:
+  std::vector<TCompletion>* FOut;
+};
 
 }  // namespace kv::test

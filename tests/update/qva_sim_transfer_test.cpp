@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <memory>
+
 #include "devices/qva/qva_update_mode.h"
 #include "tests/modbus/modbus_test_util.h"
 #include "update/qva_software_transfer.h"
@@ -29,31 +31,24 @@ QByteArray ReadFile(const QString& name) {
 
 // One write of consecutive registers; true when the device took it.
 bool Write(TModbusConnectionHandler& link, quint16 start, const QVector<quint16>& values) {
-  bool done = false, ok = false;
-  auto previous = link.OnMultipleRegistersWrite;
-  link.OnMultipleRegistersWrite = [&](const TTransactionInfo& info, const QVector<quint16>&, int, quint16) {
-    ok = info.Reply == mrSuccess;
-    done = true;
-  };
-  link.WriteMultipleRegisters(start, values, nullptr);
-  link.OnMultipleRegistersWrite = previous;
-  WaitForTransactionsToFinish(link, [&] { return done ? 0 : 1; }, 5000);
-  return ok;
+  auto ok = std::make_shared<int>(-1);
+  link.WriteMultipleRegisters(start, values, [ok](const TTransactionInfo& info, const QVector<quint16>&, int, quint16) {
+    *ok = info.Reply == mrSuccess;
+  });
+  WaitForTransactionsToFinish(link, [ok] { return *ok < 0 ? 1 : 0; }, 5000);
+  return *ok == 1;
 }
 
 // The register, or -1 when the device did not answer.
 int Read(TModbusConnectionHandler& link, quint16 addr) {
-  bool done = false;
-  int value = -1;
-  auto previous = link.OnHoldingRegistersRead;
-  link.OnHoldingRegistersRead = [&](const TTransactionInfo& info, const QVector<quint16>& v, int, quint16) {
-    if (info.Reply == mrSuccess && !v.isEmpty()) value = v[0];
-    done = true;
-  };
-  link.ReadHoldingRegisters(addr, 1, nullptr);
-  link.OnHoldingRegistersRead = previous;
-  WaitForTransactionsToFinish(link, [&] { return done ? 0 : 1; }, 5000);
-  return value;
+  auto done = std::make_shared<bool>(false);
+  auto value = std::make_shared<int>(-1);
+  link.ReadHoldingRegisters(addr, 1, [done, value](const TTransactionInfo& info, const QVector<quint16>& v, int, quint16) {
+    if (info.Reply == mrSuccess && !v.isEmpty()) *value = v[0];
+    *done = true;
+  });
+  WaitForTransactionsToFinish(link, [done] { return *done ? 0 : 1; }, 5000);
+  return *done ? *value : -1;
 }
 
 // What the QVA frame does before a transfer: service access, manual operation, then the
@@ -163,6 +158,38 @@ TEST(QVASimTransfer, OverTcp) {
 
 TEST(QVASimTransfer, OverRtu) {
   for (const TCase& c : kCases) RunCase(c, true);
+}
+
+// A block whose reply comes after the transfer stopped waiting for it: the transfer
+// fails at that block, and the reply, when it comes, changes nothing the transfer kept.
+TEST(QVASimTransfer, BlockReplyAfterTheWaitGaveUp) {
+  test::TTempDir dir;
+  const QString imageFile = dir.Write("running.bin", Image(300, 101));
+  const QString offeredFile = dir.Write("offered.bin", Image(226, 1));
+  qputenv("KELVANTO_DEVSIM_SERVICE_PASSWORD", QByteArray::number(kPassword));
+  test::TDevSim sim;
+  QString err;
+  const bool started = sim.Start({"--family", "qva", "--image", imageFile, "--tcp", "127.0.0.1:0", "--fault",
+                                  "0:delay:800@0"},
+                                 1, &err);
+  qunsetenv("KELVANTO_DEVSIM_SERVICE_PASSWORD");
+  ASSERT_TRUE(started) << err.toStdString();
+  auto link = test::MakeTcpLink(sim.TcpPort());
+  link->SetReadTimeout(3000);  // the link waits for the slow reply, the transfer does not
+  link->SetTimeout(3000);
+  TQVASoftwareTransfer t(link.get());
+  t.PostTransferWaitMs = 0;
+  t.TransactionTimeoutMs = 150;
+  QStringList messages;
+  t.OnPrepareDeviceSoftwareUpdate = [&] { return Prepare(*link); };
+  t.OnError = [&](const QString& m) { messages << m; };
+  EXPECT_FALSE(t.Execute(offeredFile));
+  const QVector<QPair<int, int>> steps{{1, 0}};
+  EXPECT_EQ(Steps(t), steps);
+  EXPECT_EQ(messages.join("|"), "Error transferring device software");
+  ASSERT_TRUE(WaitForTransactionsToFinish(*link, {}, 5000));
+  EXPECT_EQ(Steps(t), steps);
+  EXPECT_EQ(ReadFile(imageFile), Image(300, 101));
 }
 
 // Without service access the device refuses update mode, so no block is ever sent.
