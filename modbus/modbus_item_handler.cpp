@@ -119,9 +119,13 @@ void TModbusItemHandler::IssueRead(uint16_t start, int count, TRequestContext co
             context.Item->SetReadValue(values.value(0));
             break;
           case tkReadGroup: {
+            // Items that share a register all take the same word.
             const TModbusItemGroup& group = *context.ReadGroup;
-            for (size_t i = 0; i < group.size() && i < size_t(values.size()); ++i)
-              group[i]->SetReadValue(values[int(i)]);
+            const uint16_t first = GroupFirstAddr(group);
+            for (TModbusItem* it : group) {
+              const int offset = int(it->FAddr) - int(first);
+              if (offset < values.size()) it->SetReadValue(values[offset]);
+            }
             break;
           }
           case tkRaw:
@@ -213,11 +217,31 @@ std::vector<std::shared_ptr<TModbusItemGroup>> TModbusItemHandler::CutIntoGroups
                    [](const TModbusItem* a, const TModbusItem* b) { return a->FAddr < b->FAddr; });
   std::vector<std::shared_ptr<TModbusItemGroup>> groups;
   for (size_t i = 0; i < items.size(); ++i) {
-    // A gap or a repeated address starts a new group.
-    if (i == 0 || items[i]->FAddr != items[i - 1]->FAddr + 1) groups.push_back(std::make_shared<TModbusItemGroup>());
+    // Only a gap starts a new group: items on one address (a row and its read-out twin)
+    // share the read of that register. The link cuts runs longer than one request.
+    const int step = i == 0 ? -1 : int(items[i]->FAddr) - int(items[i - 1]->FAddr);
+    if (step != 0 && step != 1) groups.push_back(std::make_shared<TModbusItemGroup>());
     groups.back()->push_back(items[i]);
   }
   return groups;
+}
+
+uint16_t TModbusItemHandler::GroupFirstAddr(const TModbusItemGroup& group) {
+  uint16_t first = group.front()->FAddr;
+  for (const TModbusItem* it : group) first = std::min(first, it->FAddr);
+  return first;
+}
+
+int TModbusItemHandler::GroupRegisterCount(const TModbusItemGroup& group) {
+  uint16_t last = group.front()->FAddr;
+  for (const TModbusItem* it : group) last = std::max(last, it->FAddr);
+  return int(last) - int(GroupFirstAddr(group)) + 1;
+}
+
+void TModbusItemHandler::IssueGroupRead(std::shared_ptr<const TModbusItemGroup> group) {
+  const uint16_t first = GroupFirstAddr(*group);
+  const int count = GroupRegisterCount(*group);
+  IssueRead(first, count, GroupContext(std::move(group)));
 }
 
 void TModbusItemHandler::GroupedRead(const TLabelList& labels) {
@@ -231,7 +255,7 @@ void TModbusItemHandler::GroupedRead(const TLabelList& labels) {
   }
   FReadGroupList = CutIntoGroups(std::move(items));
   FNumOperations = static_cast<int>(FReadGroupList.size());
-  for (const auto& g : FReadGroupList) IssueRead(g->front()->FAddr, static_cast<int>(g->size()), GroupContext(g));
+  for (const auto& g : FReadGroupList) IssueGroupRead(g);
 }
 
 void TModbusItemHandler::ReadValueFromDevice(int label) {
@@ -277,7 +301,7 @@ void TModbusItemHandler::ReadValuesFromDeviceInGroups(const std::vector<TModbusI
   FNumOperations = static_cast<int>(groups.size());
   for (TModbusItemGroup* g : groups)
     if (!g->empty())
-      IssueRead(g->front()->FAddr, static_cast<int>(g->size()), GroupContext(std::make_shared<TModbusItemGroup>(*g)));
+      IssueGroupRead(std::make_shared<TModbusItemGroup>(*g));
     else
       --FNumOperations;
 }
@@ -302,7 +326,7 @@ void TModbusItemHandler::ReadAlarmsFromDevice(const TLabelList& labels) {
   }
   FAlarmGroups = CutIntoGroups(FAlarmItems);
   FNumOperations = static_cast<int>(FAlarmGroups.size());
-  for (const auto& g : FAlarmGroups) IssueRead(g->front()->FAddr, static_cast<int>(g->size()), GroupContext(g));
+  for (const auto& g : FAlarmGroups) IssueGroupRead(g);
 }
 
 void TModbusItemHandler::ProcessAlarms(const TLabelList& labels, std::vector<bool>& flags) {

@@ -47,7 +47,8 @@ class TWriteExceptionList : public std::vector<TWriteException> {
 };
 
 // Moves the values of an item list between the device and the items: turns label sets
-// into as few requests as the register layout allows, stores the replies, collects
+// into as few requests as the register layout allows (each register read once, its word
+// decoded into every item on it), stores the replies, collects
 // readable error lines, writes values back in address-ordered groups.
 //
 // Operations only issue requests and count the outstanding reads (NumOperations); the
@@ -176,7 +177,12 @@ class TModbusItemHandler {
   static TModbusItemHandler* Current(const std::weak_ptr<TModbusItemHandler*>& alive, quint64 generation);
   void Failed(const TTransactionInfo& info, const TRequestContext& context);
   QString ErrorLine(const TTransactionInfo& info, const TRequestContext& context) const;
+  // Sorted by address and cut at gaps only; several items may sit on one address.
   static std::vector<std::shared_ptr<TModbusItemGroup>> CutIntoGroups(std::vector<TModbusItem*> items);
+  static uint16_t GroupFirstAddr(const TModbusItemGroup& group);
+  static int GroupRegisterCount(const TModbusItemGroup& group);
+  // One read of the group's registers; each reply word goes to every item on its address.
+  void IssueGroupRead(std::shared_ptr<const TModbusItemGroup> group);
 
   QStringList FErrors;
   std::atomic<int> FNumOperations{0};

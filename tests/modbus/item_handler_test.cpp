@@ -58,20 +58,20 @@ class ItemHandler : public ::testing::TestWithParam<TLinkKind> {
   QString Id;
 };
 
-TEST_P(ItemHandler, GroupedReadCutsAtGapsAndRepeatedAddresses) {
+// Items on one address (a row and its read-out twin) share one read of that register.
+TEST_P(ItemHandler, GroupedReadCutsAtGapsAndReadsASharedRegisterOnce) {
   Start("100 11\n101 12\n102 13\n105 15\n106 16\n200 20\n");
   TModbusItemList list;
-  for (uint16_t a : {106, 100, 105, 102, 101, 200, 200}) Add(list, QStringLiteral("A%1").arg(a), a);
+  for (uint16_t a : {106, 100, 105, 102, 101, 200, 200, 101}) Add(list, QStringLiteral("A%1").arg(a), a);
   TModbusItemHandler h(&list, nullptr, Link.get());
-  h.ReadValuesFromDevice(TLabelList{0, 1, 2, 3, 4, 5, 6});
-  EXPECT_EQ(h.NumOperations(), 4);
+  h.ReadValuesFromDevice(TLabelList{0, 1, 2, 3, 4, 5, 6, 7});
+  EXPECT_EQ(h.NumOperations(), 3);
   ASSERT_TRUE(WaitForTransactionsToFinish(h));
   EXPECT_EQ(h.NumOperations(), 0);
   EXPECT_FALSE(h.HasErrors()) << h.Errors().join("\n").toStdString();
-  EXPECT_EQ(Requests(), (QStringList{"fc=3 start=100 count=3", "fc=3 start=105 count=2", "fc=3 start=200 count=1",
-                                     "fc=3 start=200 count=1"}));
-  EXPECT_EQ(h.ReadGroupList().size(), 4u);
-  const std::vector<int> expected = {16, 11, 15, 13, 12, 20, 20};
+  EXPECT_EQ(Requests(), (QStringList{"fc=3 start=100 count=3", "fc=3 start=105 count=2", "fc=3 start=200 count=1"}));
+  EXPECT_EQ(h.ReadGroupList().size(), 3u);
+  const std::vector<int> expected = {16, 11, 15, 13, 12, 20, 20, 12};
   for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.IntVal(i), expected[size_t(i)]) << i;
 }
 
