@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/data_acquisition_device.h"
+#include "model/translate_qt.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -41,9 +42,9 @@ void SplitDays(double days, QDate& date, int& minutes) {
 
 QString NewFileEveryText(TNewFileEvery e) {
   switch (e) {
-    case nfeNever: return QString::fromUtf8(_("Never"));
-    case nfeDay: return QString::fromUtf8(_("Every day at approximately 00:00"));
-    case nfeWeek: return QString::fromUtf8(_("Every Monday at approximately 00:00"));
+    case nfeNever: return TrQ("Never");
+    case nfeDay: return TrQ("Every day at approximately 00:00");
+    case nfeWeek: return TrQ("Every Monday at approximately 00:00");
   }
   return {};
 }

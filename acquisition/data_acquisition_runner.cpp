@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/data_acquisition_runner.h"
+#include "model/translate_qt.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -66,7 +67,7 @@ QString TDataAcquisitionRunner::ErrorText() const {
     std::lock_guard l(FErrorLock);
     return FFileErrorText;
   }
-  return FThreadError ? QString::fromUtf8(_("Error reading from device")) : QString();
+  return FThreadError ? TrQ("Error reading from device") : QString();
 }
 
 void TDataAcquisitionRunner::NewTime(double time) {
@@ -80,7 +81,7 @@ void TDataAcquisitionRunner::NewTime(double time) {
   // Recording on without a file would look fine and keep nothing.
   {
     std::lock_guard l(FErrorLock);
-    FFileErrorText = why.isEmpty() ? QString::fromUtf8(_("Error writing the recording")) : why;
+    FFileErrorText = why.isEmpty() ? TrQ("Error writing the recording") : why;
   }
   FFileError = true;
   FThreadError = true;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/export_data_options.h"
+#include "model/translate_qt.h"
 
 #include <QDate>
 #include <QLocale>
@@ -313,7 +314,7 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
   const TDataAcquisitionDevice* timeDevice = nullptr;
   for (int i = list.Count() - 1; i >= 0 && !timeDevice; --i)
     if (list.Items(i)->Count() > 0) timeDevice = list.Items(i);
-  if (!timeDevice || timeDevice->Samples().Count() == 0) return fail(QString::fromUtf8(_("No data to export found.")));
+  if (!timeDevice || timeDevice->Samples().Count() == 0) return fail(TrQ("No data to export found."));
   const TDeviceSamples& times = timeDevice->Samples();
   // Found by walking the rows rather than by bisection: a damaged file's times (NaN,
   // absurd values) or a clock set back break the order that a bisection relies on.
@@ -325,7 +326,7 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
   // A range that ends after the recording takes the rows up to its end.
   if (last >= n && first < n) last = n - 1;
   if (last >= n || first >= last)
-    return fail(QString::fromUtf8(_("Specified time range does not contain any data.")));
+    return fail(TrQ("Specified time range does not contain any data."));
   options.InitSamples();
 
   std::string why;

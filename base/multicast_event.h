@@ -7,8 +7,10 @@
 namespace kv {
 
 // An event with an ordered list of handlers, for classes that are not QObjects.
-// Handlers run in the order they were added; a handler may add or remove handlers
-// while the event runs (the change applies from the next call).
+// Handlers run in the order they were added. A handler may add or remove handlers
+// while the event runs: one added then waits for the next call, one removed is not
+// called any more, even in the running call (a notification that makes a screen drop
+// its fields must not reach the fields it just freed).
 template <typename... Args>
 class TMulticastEvent {
  public:
@@ -29,9 +31,15 @@ class TMulticastEvent {
   bool Empty() const { return FHandlers.empty(); }
 
   void Invoke(Args... args) const {
-    auto copy = FHandlers;
-    for (const auto& s : copy)
-      if (s.Fn) s.Fn(args...);
+    std::vector<Token> tokens;
+    tokens.reserve(FHandlers.size());
+    for (const auto& s : FHandlers) tokens.push_back(s.Id);
+    for (Token t : tokens) {
+      auto it = std::find_if(FHandlers.begin(), FHandlers.end(), [t](const Slot& s) { return s.Id == t; });
+      if (it == FHandlers.end()) continue;
+      Handler h = it->Fn;  // a copy: the handler may remove itself while it runs
+      if (h) h(args...);
+    }
   }
   void operator()(Args... args) const { Invoke(args...); }
 

@@ -1,8 +1,10 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- Refrigerant facts shipped beside the program as Refrigerants.db3.
 -- Compositions are mass per cent. GWP: 100-year global warming potential per the
--- fourth, fifth and sixth assessment reports; the values of blends are the mass-weighted
--- sums of their components' values, given as "<1" when below one.
+-- fourth, fifth and sixth assessment reports, as the report prints them ("<1" stays "<1"),
+-- empty where a report gives no figure. A blend's value is the mass-weighted sum of its
+-- components' values, rounded half up from the exact sum; a component printed as "<1"
+-- counts as 1 in that sum.
 BEGIN;
 CREATE TABLE Refrigerants(
   Refrigerant TEXT PRIMARY KEY COLLATE NOCASE,
@@ -24,13 +26,14 @@ INSERT INTO Refrigerants VALUES
   ('R718', 'Water', 'Non-flammable', 'Natural', 'A1', '', 'H2O', 'Water', '7732-18-5', '0', '0', '0'),
   ('R744', 'CO2', 'Non-flammable', 'Natural', 'A1', '', 'CO2', 'Carbon dioxide', '124-38-9', '1', '1', '1'),
   ('R1233zd(E)', '', 'Non-flammable', 'HCFO', 'A1', '', 'CF3CH=CHCl', 'trans-1-Chloro-3,3,3-trifluoropropene', '102687-65-0', '1', '1', '3.88'),
-  ('R1234yf', '', 'Mildly flammable', 'HFO', 'A2L', '', 'CF3CF=CH2', '2,3,3,3-Tetrafluoropropene', '754-12-1', '4', '1', '0.5'),
-  ('R1234ze(E)', '', 'Mildly flammable', 'HFO', 'A2L', '', 'CF3CH=CHF', 'trans-1,3,3,3-Tetrafluoropropene', '29118-24-9', '7', '1', '1.37'),
+  ('R1234yf', '', 'Mildly flammable', 'HFO', 'A2L', '', 'CF3CF=CH2', '2,3,3,3-Tetrafluoropropene', '754-12-1', '4', '<1', '0.5'),
+  ('R1234ze(E)', '', 'Mildly flammable', 'HFO', 'A2L', '', 'CF3CH=CHF', 'trans-1,3,3,3-Tetrafluoropropene', '29118-24-9', '7', '<1', '1.37'),
+  ('R1234ze(Z)', '', 'Mildly flammable', 'HFO', 'A2L', '', 'CF3CH=CHF', 'cis-1,3,3,3-Tetrafluoropropene', '29118-25-0', '', '<1', '0.315'),
   ('R1270', 'Propylene', 'Highly flammable', 'HC', 'A3', '', 'CH3CH=CH2', 'Propene', '115-07-1', '2', '2', '0'),
   ('R404A', '', 'Non-flammable', 'HFC', 'A1', 'R125/R143a/R134a (44/52/4)', '', '', '', '3922', '3943', '4728'),
   ('R407A', '', 'Non-flammable', 'HFC', 'A1', 'R32/R125/R134a (20/40/40)', '', '', '', '2107', '1923', '2262'),
   ('R407C', '', 'Non-flammable', 'HFC', 'A1', 'R32/R125/R134a (23/25/52)', '', '', '', '1774', '1624', '1908'),
-  ('R407F', '', 'Non-flammable', 'HFC', 'A1', 'R32/R125/R134a (30/30/40)', '', '', '', '1824', '1674', '1965'),
+  ('R407F', '', 'Non-flammable', 'HFC', 'A1', 'R32/R125/R134a (30/30/40)', '', '', '', '1825', '1674', '1965'),
   ('R407H', '', 'Non-flammable', 'HFC', 'A1', 'R32/R125/R134a (32.5/15/52.5)', '', '', '', '1495', '1378', '1615'),
   ('R410A', '', 'Non-flammable', 'HFC', 'A1', 'R32/R125 (50/50)', '', '', '', '2088', '1924', '2256'),
   ('R417A', '', 'Non-flammable', 'HFC', 'A1', 'R125/R134a/R600 (46.6/50/3.4)', '', '', '', '2346', '2127', '2508'),

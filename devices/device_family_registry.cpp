@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/device_family_registry.h"
+#include "model/translate_qt.h"
 
 #include <stdexcept>
 
@@ -52,7 +53,7 @@ TDeviceType FamilyFromKey(const QString& key) {
 
 QString FamilyName(TDeviceType t) {
   const TDeviceFamily* f = FindDeviceFamily(t);
-  return QString::fromUtf8(_(f ? f->Name : "Unknown"));
+  return TrQ(f ? f->Name : "Unknown");
 }
 
 TDeviceType FamilyOfTypeID(int typeID) {

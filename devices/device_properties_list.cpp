@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "devices/device_properties_list.h"
+#include "model/translate_qt.h"
 
 #include <QFileInfo>
 
@@ -16,9 +17,8 @@ namespace kv {
 
 namespace {
 
-QString Tr(const char* s) { return QString::fromUtf8(s); }
 
-QString UnknownTypeMessage() { return Tr(_("Unknown device type in file you are attempting to load.")); }
+QString UnknownTypeMessage() { return TrQ("Unknown device type in file you are attempting to load."); }
 
 // Counts section headers and key lines so that text far beyond any configuration is
 // refused before it is parsed.
@@ -108,12 +108,12 @@ bool TDevicePropertiesList::ReadConfigFile(const QString& fileName, TIniFile& in
     return false;
   };
   const QFileInfo info(fileName);
-  if (!info.exists()) return fail(Tr(_("File not found: ")) + fileName);
-  if (info.size() > kMaxConfigFileSize) return fail(Tr(_("The file is too large to be a configuration file.")));
+  if (!info.exists()) return fail(TrQ("File not found: ") + fileName);
+  if (info.size() > kMaxConfigFileSize) return fail(TrQ("The file is too large to be a configuration file."));
   std::string text, readError;
   if (!ReadWholeFile(fileName.toStdString(), text, &readError, size_t(kMaxConfigFileSize)))
     return fail(QString::fromStdString(readError));
-  if (!WithinStructureLimits(text)) return fail(Tr(_("The file is not a configuration file.")));
+  if (!WithinStructureLimits(text)) return fail(TrQ("The file is not a configuration file."));
   ini.SetText(text);
   return true;
 }
@@ -162,7 +162,7 @@ bool TDevicePropertiesList::LoadFromFile(const QString& fileName, TDeviceType fo
     const std::optional<int64_t> v = ParseInt64(text);
     if (!v || *v < 0 || *v > kMaxPanelCount) {
       if (error)
-        *error = Tr(_("The file gives an invalid number of devices: %1 (allowed: 0 to %2)."))
+        *error = TrQ("The file gives an invalid number of devices: %1 (allowed: 0 to %2).")
                      .arg(QString::fromStdString(text).left(40))
                      .arg(kMaxPanelCount);
       return false;
@@ -322,12 +322,12 @@ void TDevicePropertiesList::CheckMaxMinLimitsForFloats(QStringList& list) const 
       const double minI = RoundHalfEven(double(p->FMin) * scale);
       auto report = [&](const QString& which, const QString& bound, float value, double scaled) {
         list << p->WPXLabel() + QStringLiteral(" - ") + p->Name() + QStringLiteral(": ") + which +
-                    Tr(_(" is out of range. ")) + bound + QString::fromStdString(FloatToStr(value)) +
-                    Tr(_(". Num decimals = ")) + QString::number(p->FDecimals) + Tr(_(". Which gives SmallInt of ")) +
+                    TrQ(" is out of range. ") + bound + QString::fromStdString(FloatToStr(value)) +
+                    TrQ(". Num decimals = ") + QString::number(p->FDecimals) + TrQ(". Which gives SmallInt of ") +
                     QString::fromStdString(FloatToStr(scaled));
       };
-      if (maxI > 32767 || maxI < -32768) report(Tr(_("Maximum")), Tr(_("Max = ")), p->FMax, maxI);
-      if (minI > 32767 || minI < -32768) report(Tr(_("Minimum")), Tr(_("Min = ")), p->FMin, minI);
+      if (maxI > 32767 || maxI < -32768) report(TrQ("Maximum"), TrQ("Max = "), p->FMax, maxI);
+      if (minI > 32767 || minI < -32768) report(TrQ("Minimum"), TrQ("Min = "), p->FMin, minI);
     }
   }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modbus/device_info_handler.h"
+#include "model/translate_qt.h"
 
 #include <QLocale>
 
@@ -19,16 +20,16 @@ TDeviceInfoHandler::TDeviceInfoHandler(std::unique_ptr<TModBusDeviceInfoList> li
 }
 
 void TDeviceInfoHandler::FillInfoToLists(QStringList& headers, QStringList& values, int deviceTypeID) const {
-  headers << QString::fromUtf8(_("Software version")) << QString::fromUtf8(_("Hardware version"))
-          << QString::fromUtf8(_("Serial number"));
+  headers << TrQ("Software version") << TrQ("Hardware version")
+          << TrQ("Serial number");
   values << SWVersion() << HWVersion() << SerialNumber();
   const QString code = CodeNumber();
   if (!code.isEmpty()) {
-    headers << QString::fromUtf8(_("Code number"));
+    headers << TrQ("Code number");
     values << code;
   }
   if (deviceTypeID > 0) {
-    headers << QString::fromUtf8(_("Device type"));
+    headers << TrQ("Device type");
     values << TModBusDeviceType::DeviceTypeName(deviceTypeID);
   }
 }
@@ -43,7 +44,7 @@ void TQVAInfoHandler::FillInfoToLists(QStringList& headers, QStringList& values,
   TDeviceInfoHandler::FillInfoToLists(headers, values, deviceTypeID);
   QVAInfo()->SerialNumber();  // decodes the production date
   if (QVAInfo()->ProductionDate() > 0) {
-    headers << QString::fromUtf8(_("Production date"));
+    headers << TrQ("Production date");
     values << QLocale().toString(QVAInfo()->ProductionQDate(), QLocale::ShortFormat);
   }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modbus/io_handler.h"
+#include "model/translate_qt.h"
 
 #include <algorithm>
 
@@ -11,7 +12,6 @@ namespace kv {
 
 namespace {
 
-QString Tr(const char* s) { return QString::fromUtf8(s); }
 
 TOnOff PolarityFromText(const TModBusIO* io) {
   return io->FPolarity.trimmed() == QLatin1String("N.O.") ? ooOn : ooOff;
@@ -176,9 +176,9 @@ uint16_t TIOHandler::ConfigAddr() const {
 }
 
 QString TIOHandler::TableError(const QString& what, const QString& table, const TModBusIO* io) const {
-  return Tr(_("Error:")) + QLatin1Char(' ') + what + QLatin1Char(' ') + Tr(_("in")) + QLatin1Char(' ') + table +
-         QStringLiteral(". ") + Tr(_("Name")) + QStringLiteral(" = ") + io->Name() + QStringLiteral(". ") +
-         Tr(_("Description")) + QStringLiteral(" = ") + io->Description() + QStringLiteral(". ") + Tr(_("Address")) +
+  return TrQ("Error:") + QLatin1Char(' ') + what + QLatin1Char(' ') + TrQ("in") + QLatin1Char(' ') + table +
+         QStringLiteral(". ") + TrQ("Name") + QStringLiteral(" = ") + io->Name() + QStringLiteral(". ") +
+         TrQ("Description") + QStringLiteral(" = ") + io->Description() + QStringLiteral(". ") + TrQ("Address") +
          QStringLiteral(" = ") + QString::number(io->FAddr);
 }
 
@@ -283,10 +283,10 @@ void TIOHandler::AddIOValuesToList(QStringList& list, bool onlyVisible) {
                    [](const TModBusIO* a, const TModBusIO* b) { return a->FPhysicalIO < b->FPhysicalIO; });
   QString kindText, heading;
   switch (FIOKind) {
-    case ioDigitalIn: kindText = Tr(_("Digital in")); heading = Tr(_("Digital inputs:")); break;
-    case ioDigitalOut: kindText = Tr(_("Digital out")); heading = Tr(_("Digital outputs:")); break;
-    case ioAnalogIn: kindText = Tr(_("Analog in")); heading = Tr(_("Analog inputs:")); break;
-    case ioAnalogOut: kindText = Tr(_("Analog out")); heading = Tr(_("Analog outputs:")); break;
+    case ioDigitalIn: kindText = TrQ("Digital in"); heading = TrQ("Digital inputs:"); break;
+    case ioDigitalOut: kindText = TrQ("Digital out"); heading = TrQ("Digital outputs:"); break;
+    case ioAnalogIn: kindText = TrQ("Analog in"); heading = TrQ("Analog inputs:"); break;
+    case ioAnalogOut: kindText = TrQ("Analog out"); heading = TrQ("Analog outputs:"); break;
   }
   QStringList lines;
   for (TModBusIO* io : ios) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modbus/modbus_connection_handler.h"
+#include "model/translate_qt.h"
 
 #include <modbus/modbus.h>
 
@@ -213,12 +214,12 @@ struct TModbusConnectionHandler::TRequest {
 
 QString ReplyStatusText(TModbusReply reply) {
   switch (reply) {
-    case mrNoReply: return QString::fromUtf8(_("Timed out (no reply)"));
-    case mrInvalidFrame: return QString::fromUtf8(_("Timed out (reply frame is corrupted)"));
-    case mrUnexpectedServer: return QString::fromUtf8(_("Timed out (reply from unexpected server)"));
-    case mrMismatch: return QString::fromUtf8(_("Failed (reply does not match request)"));
-    case mrException: return QString::fromUtf8(_("Failed (server returned exception reply)"));
-    case mrSuccess: return QString::fromUtf8(_("Transaction succeeded"));
+    case mrNoReply: return TrQ("Timed out (no reply)");
+    case mrInvalidFrame: return TrQ("Timed out (reply frame is corrupted)");
+    case mrUnexpectedServer: return TrQ("Timed out (reply from unexpected server)");
+    case mrMismatch: return TrQ("Failed (reply does not match request)");
+    case mrException: return TrQ("Failed (server returned exception reply)");
+    case mrSuccess: return TrQ("Transaction succeeded");
   }
   return QString();
 }
@@ -574,17 +575,17 @@ void TModbusConnectionHandler::DiscardPendingTransactions() {
 
 QString TModbusConnectionHandler::ExceptionCodeToStr(quint8 code) {
   switch (code) {
-    case 1: return QString::fromUtf8(_("Illegal function"));
-    case 2: return QString::fromUtf8(_("Illegal data address"));
-    case 3: return QString::fromUtf8(_("Illegal data value"));
-    case 4: return QString::fromUtf8(_("Server device failure"));
-    case 5: return QString::fromUtf8(_("Acknowledge"));
-    case 6: return QString::fromUtf8(_("Server device busy"));
-    case 7: return QString::fromUtf8(_("Negative acknowledge"));
-    case 8: return QString::fromUtf8(_("Memory parity error"));
-    case 10: return QString::fromUtf8(_("Gateway path unavailable"));
-    case 11: return QString::fromUtf8(_("Gateway target device failed to respond"));
-    default: return QString::fromUtf8(_("Unknown exception code %1")).arg(code);
+    case 1: return TrQ("Illegal function");
+    case 2: return TrQ("Illegal data address");
+    case 3: return TrQ("Illegal data value");
+    case 4: return TrQ("Server device failure");
+    case 5: return TrQ("Acknowledge");
+    case 6: return TrQ("Server device busy");
+    case 7: return TrQ("Negative acknowledge");
+    case 8: return TrQ("Memory parity error");
+    case 10: return TrQ("Gateway path unavailable");
+    case 11: return TrQ("Gateway target device failed to respond");
+    default: return TrQ("Unknown exception code %1").arg(code);
   }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "modbus/parameter_handler.h"
+#include "model/translate_qt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace kv {
 
 namespace {
 
-QString Tr(const char* s) { return QString::fromUtf8(s); }
 
 constexpr double kKelvinOffset = 273.15;
 
@@ -82,13 +82,13 @@ void TParameterHandler::SetUIControls(int idx, const TParameterControls& mainCon
           c->SetMinValue(RoundHalfEven(p->FMin));
           c->SetMaxValue(RoundHalfEven(p->FMax));
         } else if (c->Kind() != pckComboBox) {
-          throw EParameterBinding((Tr(_("Error setting integer for ")) + c->Name()).toStdString());
+          throw EParameterBinding((TrQ("Error setting integer for ") + c->Name()).toStdString());
         }
         SetUIValue(p, c);
         break;
       case mptScaledFloat: {
         if (c->Kind() != pckNumericInput)
-          throw EParameterBinding((Tr(_("Error setting float for ")) + c->Name()).toStdString());
+          throw EParameterBinding((TrQ("Error setting float for ") + c->Name()).toStdString());
         TDetachedChangeHook quiet(c);
         c->SetMinValue(ToControl(c, p->FMin));
         c->SetMaxValue(ToControl(c, p->FMax));
@@ -97,7 +97,7 @@ void TParameterHandler::SetUIControls(int idx, const TParameterControls& mainCon
       }
       case mptEnum: {
         if (!IsDropDown(c))
-          throw EParameterBinding((Tr(_("Error filling enum parameters for ")) + c->Name()).toStdString());
+          throw EParameterBinding((TrQ("Error filling enum parameters for ") + c->Name()).toStdString());
         {
           TDetachedChangeHook quiet(c);
           QStringList items;
@@ -321,7 +321,7 @@ void TParameterHandler::AddStatusToList(const TLabelList& statusLabels, QStringL
                    QStringLiteral(" = ") + p->DisplayValueStrUnit();
   }
   AlignOnEquals(lines);
-  if (lines.isEmpty()) lines << Tr(_("No signals configured"));
+  if (lines.isEmpty()) lines << TrQ("No signals configured");
   list = lines;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/identify.h"
+#include "model/translate_qt.h"
 
 #include <QDate>
 
@@ -51,8 +52,8 @@ TDeviceIdentity IdentifyDevice(TDeviceLink& link, bool requireSupported) {
     if (d.isValid()) id.ProductionDate = d.toString(Qt::ISODate);
     // A QVA always gets its production-date line, also when its serial number block
     // holds no valid week date.
-    if (!id.InfoHeaders.contains(QString::fromUtf8(_("Production date")))) {
-      id.InfoHeaders << QString::fromUtf8(_("Production date"));
+    if (!id.InfoHeaders.contains(TrQ("Production date"))) {
+      id.InfoHeaders << TrQ("Production date");
       id.InfoValues << QStringLiteral("-");
     }
   }
@@ -72,7 +73,7 @@ TDeviceIdentity IdentifyForTransfer(TDeviceLink& link, TDeviceType expected) {
       throw EOperationError(osDevice,
                             QStringLiteral("%1: %2 %3")
                                 .arg(link.DeviceText(),
-                                     QString::fromUtf8(_("Device software newer than expected. Please update")),
+                                     TrQ("Device software newer than expected. Please update"),
                                      QStringLiteral("Kelvanto")));
     major = id.Major;
     minor = id.Minor;

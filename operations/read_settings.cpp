@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/read_settings.h"
+#include "model/translate_qt.h"
 
 #include <algorithm>
 
@@ -12,10 +13,10 @@ namespace {
 
 QString KindText(TIOKind kind) {
   switch (kind) {
-    case ioDigitalIn: return QString::fromUtf8(_("digital inputs"));
-    case ioDigitalOut: return QString::fromUtf8(_("digital outputs"));
-    case ioAnalogIn: return QString::fromUtf8(_("analog inputs"));
-    default: return QString::fromUtf8(_("analog outputs"));
+    case ioDigitalIn: return TrQ("digital inputs");
+    case ioDigitalOut: return TrQ("digital outputs");
+    case ioAnalogIn: return TrQ("analog inputs");
+    default: return TrQ("analog outputs");
   }
 }
 
@@ -68,9 +69,9 @@ void ReadIOConfiguration(TDeviceProperties& props, TDeviceLink& link, QStringLis
       if (f < 0 || f > list->Count()) fits = false;
     if (assigned != visible) fits = false;
     if (!fits) {
-      messages << QStringLiteral("%1 %2 %3").arg(QString::fromUtf8(_("Error in configuration of")), KindText(kind),
-                                                 QString::fromUtf8(_("read from controller")))
-               << QStringLiteral("  ") + QString::fromUtf8(_("Shown configuration is reset to default"))
+      messages << QStringLiteral("%1 %2 %3").arg(TrQ("Error in configuration of"), KindText(kind),
+                                                 TrQ("read from controller"))
+               << QStringLiteral("  ") + TrQ("Shown configuration is reset to default")
                << QString(60, QLatin1Char('*'));
       h->DefaultIOConfig();
       continue;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/service_access.h"
+#include "model/translate_qt.h"
 
 #include <memory>
 
@@ -17,7 +18,7 @@ constexpr int kMaxInvalidAttempts = 4;
 }  // namespace
 
 QString TQVAServiceAccess::TooManyAttemptsText() {
-  return QString::fromUtf8(_("Too many attempts reading/writing from/to QVA with invalid Service password"));
+  return TrQ("Too many attempts reading/writing from/to QVA with invalid Service password");
 }
 
 int TQVAServiceAccess::ReadLevel(TDeviceLink& link) {

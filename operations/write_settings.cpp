@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "operations/write_settings.h"
+#include "model/translate_qt.h"
 
 #include <functional>
 #include <memory>
@@ -108,20 +109,20 @@ TWriteState ReadWriteState(const TDeviceProperties& device, TDeviceLink& link) {
 
 QString TCommissioningPasswordCheck::Check(const QByteArray& entered, int validPassword, const QString& deviceName,
                                            TOperationStatus& status) {
-  const QString tooMany = QString::fromUtf8(_("Too many attempts writing configuration to %s with invalid commissioning "
-                                              "password"))
+  const QString tooMany = TrQ("Too many attempts writing configuration to %s with invalid commissioning "
+                                              "password")
                               .replace(QLatin1String("%s"), deviceName);
   status = osDevice;
   if (FInvalidAttempts >= kMaxInvalidPasswordAttempts) return tooMany;
   const std::optional<int32_t> value = ParseInt32(entered.toStdString());
   if (!value || *value < 1 || *value > 999) {
     status = osUsage;
-    return QString::fromUtf8(_("Commissioning password must be between 1 and 999"));
+    return TrQ("Commissioning password must be between 1 and 999");
   }
   if (*value == validPassword) return QString();
   ++FInvalidAttempts;
   if (FInvalidAttempts >= kMaxInvalidPasswordAttempts) return tooMany;
-  return QString::fromUtf8(_("Invalid commissioning password"));
+  return TrQ("Invalid commissioning password");
 }
 
 TWritePlan PlanWrite(TDeviceProperties& device, const TWriteState& state, const QByteArray& password,
@@ -134,8 +135,8 @@ TWritePlan PlanWrite(TDeviceProperties& device, const TWriteState& state, const 
       plan.MainSwitchRefused = true;
       AddProblem(plan, osDevice,
                  QStringLiteral("%1. %2").arg(
-                     QString::fromUtf8(_("Main switch on the %s device is On")).replace(QLatin1String("%s"), name),
-                     QString::fromUtf8(_("Main switch must be Off before writing parameters."))));
+                     TrQ("Main switch on the %s device is On").replace(QLatin1String("%s"), name),
+                     TrQ("Main switch must be Off before writing parameters.")));
     }
     plan.TurnOffMainSwitch = state.MainSwitchOn;
   }

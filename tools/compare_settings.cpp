@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/compare_settings.h"
+#include "model/translate_qt.h"
 
 #include <algorithm>
 
@@ -9,10 +10,10 @@ namespace kv {
 
 QString IOKindName(TIOKind kind) {
   switch (kind) {
-    case ioDigitalIn: return QString::fromUtf8(_("Digital input"));
-    case ioDigitalOut: return QString::fromUtf8(_("Digital output"));
-    case ioAnalogIn: return QString::fromUtf8(_("Analog input"));
-    default: return QString::fromUtf8(_("Analog output"));
+    case ioDigitalIn: return TrQ("Digital input");
+    case ioDigitalOut: return TrQ("Digital output");
+    case ioAnalogIn: return TrQ("Analog input");
+    default: return TrQ("Analog output");
   }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/copy_rules.h"
+#include "model/translate_qt.h"
 
 #include <algorithm>
 
@@ -7,7 +8,7 @@
 
 namespace kv {
 
-QString DeviceEntryName(int n) { return QString::fromUtf8(_("Device")) + QLatin1Char(' ') + QString::number(n); }
+QString DeviceEntryName(int n) { return TrQ("Device") + QLatin1Char(' ') + QString::number(n); }
 
 std::vector<quint32> InitialDeviceAddresses(const std::vector<quint32>& configured) {
   std::vector<quint32> out = configured;

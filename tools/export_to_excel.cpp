@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/export_to_excel.h"
+#include "model/translate_qt.h"
 
 #include "base/translate.h"
 #include "tools/file_in_use.h"
@@ -16,7 +17,6 @@ namespace kv {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromUtf8(_(text)); }
 
 // The translated texts keep the "%s" placeholders of the catalogue.
 QString FormatS(QString format, const QStringList& args) {
@@ -45,13 +45,13 @@ void TExportToExcel::ClearNameValueUnits() {
 }
 
 QString TExportToExcel::ExistsQuestion() {
-  return Tr("File already exists.") + QStringLiteral("\r\n   ") + Tr("Press <Yes> to overwrite file.") +
-         QStringLiteral("\r\n   ") + Tr("Press <No> to add table to existing file in a new Sheet.") +
-         QStringLiteral("\r\n   ") + Tr("Press <Cancel> to cancel operation.");
+  return TrQ("File already exists.") + QStringLiteral("\r\n   ") + TrQ("Press <Yes> to overwrite file.") +
+         QStringLiteral("\r\n   ") + TrQ("Press <No> to add table to existing file in a new Sheet.") +
+         QStringLiteral("\r\n   ") + TrQ("Press <Cancel> to cancel operation.");
 }
 
 QString TExportToExcel::InUseMessage() {
-  return Tr("File is already in use. Close program using the file (Excel) and try exporting again.");
+  return TrQ("File is already in use. Close program using the file (Excel) and try exporting again.");
 }
 
 QString TExportToExcel::ReplaceInvalidFileNameChars(const QString& name) {
@@ -125,8 +125,8 @@ TCellTable TExportToExcel::BuildExportTable(const TCellTable& source) {
     if (FAddProgramVersion) {
       const int row = logo ? 2 : 0;
       copy.Cell(row, 0).Text = FApplRegName;
-      copy.Cell(row, 1).Text = FDBVersion.isEmpty() ? FormatS(Tr("Version %s"), {FDisplayVersion})
-                                                    : FormatS(Tr("Version %s | %s"), {FDisplayVersion, FDBVersion});
+      copy.Cell(row, 1).Text = FDBVersion.isEmpty() ? FormatS(TrQ("Version %s"), {FDisplayVersion})
+                                                    : FormatS(TrQ("Version %s | %s"), {FDisplayVersion, FDBVersion});
       copy.Cell(row, 1).ForcedText = true;
       if (!FApplEMail.isEmpty()) {
         copy.Cell(row, 2).Text = FApplEMail;
@@ -179,7 +179,7 @@ bool TExportToExcel::AddToExcel(const QString& fileName, bool overwrite, const Q
                                 const TExportSource& source, bool show, QString* error) {
   const TCellTable table = BuildExportTable(source.Build());
   ClearNameValueUnits();
-  const QString sheet = sheetName.isEmpty() ? Tr("Table") : sheetName;
+  const QString sheet = sheetName.isEmpty() ? TrQ("Table") : sheetName;
   const bool ok = overwrite || !QFileInfo::exists(fileName) ? WriteWorkbook(fileName, sheet, table, error)
                                                             : AddSheetToWorkbook(fileName, sheet, table, error);
   if (ok && show) Open(fileName);
@@ -226,7 +226,7 @@ QString TExportToExcel::ExportToExcel(const QString& sheetName, const std::vecto
 
   for (size_t i = 0; i < sources.size(); ++i) {
     QString sheet = i == 0 && !sheetName.isEmpty() ? sheetName : sources[i].SheetName;
-    if (sheet.isEmpty()) sheet = Tr("Table");
+    if (sheet.isEmpty()) sheet = TrQ("Table");
     // The name/value/unit lines belong to the first sheet only.
     const TCellTable table = BuildExportTable(sources[i].Build());
     ClearNameValueUnits();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/workbook_writer.h"
+#include "model/translate_qt.h"
 
 #include "base/atomic_file.h"
 #include "base/translate.h"
@@ -34,7 +35,7 @@ void SetError(QString* error, const QString& text) {
   if (error) *error = text;
 }
 
-QString Msg(const char* text, const QString& arg) { return QString::fromUtf8(_(text)).arg(arg); }
+QString Msg(const char* text, const QString& arg) { return TrQ(text).arg(arg); }
 
 // Pixel size from a PNG header, so that rows grow to their images.
 bool PngSize(const QByteArray& png, int* w, int* h) {
@@ -253,7 +254,7 @@ class TSheetMerger {
 
  private:
   bool Fail(QString* error, const QString& why) {
-    SetError(error, QString::fromUtf8(_("The file is no workbook that a sheet can be added to: %1")).arg(why));
+    SetError(error, TrQ("The file is no workbook that a sheet can be added to: %1").arg(why));
     return false;
   }
   QString UniqueName(const QString& srcPath);
@@ -540,7 +541,7 @@ bool AddSheetToWorkbook(const QString& fileName, const QString& sheetName, const
   }
   TZipIn dst;
   if (!dst.Open(fileName)) {
-    SetError(error, QString::fromUtf8(_("The file is no workbook that a sheet can be added to: %1")).arg(fileName));
+    SetError(error, TrQ("The file is no workbook that a sheet can be added to: %1").arg(fileName));
     return false;
   }
   QTemporaryDir dir;
@@ -592,7 +593,7 @@ QStringList WorkbookSheetNames(const QString& fileName, QString* error) {
   pugi::xml_document wb;
   const QString part = zip.Open(fileName) ? WorkbookPart(zip) : QString();
   if (part.isEmpty() || !ParseXml(wb, zip.Read(part))) {
-    SetError(error, QString::fromUtf8(_("The file is no workbook that a sheet can be added to: %1")).arg(fileName));
+    SetError(error, TrQ("The file is no workbook that a sheet can be added to: %1").arg(fileName));
     return {};
   }
   return SheetNames(wb);

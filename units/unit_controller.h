@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "model/process_state.h"
-#include "units/notification_list.h"
+#include "base/multicast_event.h"
 #include "units/unit_families.h"
 
 namespace kv {
@@ -77,7 +77,7 @@ class TUnitController : public IUnitSetting {
 
  private:
   std::unique_ptr<TUnitFamilies> FUnitFamilies;
-  TNotificationList<TUnitController*> FUnitHandlerFreeEventList;
+  TMulticastEvent<TUnitController*> FUnitHandlerFreeEventList;
   std::atomic<bool> FCelsius{true};
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "units/notification_list.h"
+#include "base/multicast_event.h"
 #include "units/conv_registry.h"
 
 // Unit families: one per physical quantity, each an ordered list of units whose first
@@ -152,7 +152,7 @@ class TUnitConvFamily {
   const TUnitConv* FOldSelectedUnit = nullptr;
   int FOldIdx = 0;
   bool FVisible;
-  TNotificationList<TUnitConvFamily*> FNotifications;
+  TMulticastEvent<TUnitConvFamily*> FNotifications;
 };
 
 // The 44 families in enumeration order; owns them.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/device_software_update.h"
+#include "model/translate_qt.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -13,7 +14,6 @@
 namespace kv {
 
 namespace {
-QString Tr(const char* s) { return QString::fromUtf8(_(s)); }
 }  // namespace
 
 TDeviceSoftwareSource DeviceSoftwareSource(TSoftwareFamily family) {
@@ -80,13 +80,13 @@ bool TWPXSoftwareUpdate::Execute() {
   };
   QString package = ResolvedPackagePath();
   if (package.isEmpty() || !QFileInfo(package).isFile()) {
-    if (OnError) OnError(Tr("Cannot find device software update file"));
+    if (OnError) OnError(TrQ("Cannot find device software update file"));
     return finish(false);
   }
-  QString question = Tr("This will upen a new window.") + QStringLiteral("\r\n\r\n") + Tr("Please do NOT:") +
-                     QStringLiteral("\r\n    ") + Tr("- Close your PC") + QStringLiteral("\r\n    ") +
-                     Tr("- Remove USB connection to device") + QStringLiteral("\r\n") + Tr("while updating.") +
-                     QStringLiteral("\r\n\r\n") + Tr("Do you want to continue?");
+  QString question = TrQ("This will upen a new window.") + QStringLiteral("\r\n\r\n") + TrQ("Please do NOT:") +
+                     QStringLiteral("\r\n    ") + TrQ("- Close your PC") + QStringLiteral("\r\n    ") +
+                     TrQ("- Remove USB connection to device") + QStringLiteral("\r\n") + TrQ("while updating.") +
+                     QStringLiteral("\r\n\r\n") + TrQ("Do you want to continue?");
   if (OnConfirm && !OnConfirm(question)) return finish(false);
 
   if (OnDisconnectModbus) OnDisconnectModbus();
@@ -113,10 +113,10 @@ bool TWPXSoftwareUpdate::Execute() {
   }
   if (ran) {
     FIsUpdated = true;
-    if (OnStatus) OnStatus(Tr("Done updating the device software. You can now close this dialog"));
+    if (OnStatus) OnStatus(TrQ("Done updating the device software. You can now close this dialog"));
   } else {
-    if (OnError) OnError(Tr("Cannot execute device software update program"));
-    if (OnStatus) OnStatus(Tr("Error updating device software. You can now close this dialog"));
+    if (OnError) OnError(TrQ("Cannot execute device software update program"));
+    if (OnStatus) OnStatus(TrQ("Error updating device software. You can now close this dialog"));
     if (OnReconnectModbus) OnReconnectModbus();
   }
   return finish(ran);

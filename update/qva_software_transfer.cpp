@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/qva_software_transfer.h"
+#include "model/translate_qt.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,7 +17,6 @@
 namespace kv {
 
 namespace {
-QString Tr(const char* s) { return QString::fromUtf8(_(s)); }
 
 // Runs the event loop for a while without blocking the window.
 void Pause(int ms) {
@@ -30,7 +30,7 @@ void Pause(int ms) {
 bool TQVASoftwareTransfer::LoadBytes(const QByteArray& bytes, QString* error) {
   FFileWords.clear();
   if (bytes.size() % 2 != 0) {
-    if (error) *error = Tr("Incorrect format of device software file");
+    if (error) *error = TrQ("Incorrect format of device software file");
     return false;
   }
   FFileWords.reserve(bytes.size() / 2);
@@ -42,12 +42,12 @@ bool TQVASoftwareTransfer::LoadBytes(const QByteArray& bytes, QString* error) {
 bool TQVASoftwareTransfer::LoadFile(const QString& fileName, QString* error) {
   QFile f(fileName);
   if (fileName.trimmed().isEmpty() || !QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly)) {
-    if (error) *error = Tr("Could not find selected device software file");
+    if (error) *error = TrQ("Could not find selected device software file");
     return false;
   }
   // Firmware images are small; anything this large is not one.
   if (f.size() > 64 * 1024 * 1024) {
-    if (error) *error = Tr("Incorrect format of device software file");
+    if (error) *error = TrQ("Incorrect format of device software file");
     return false;
   }
   return LoadBytes(f.readAll(), error);
@@ -103,26 +103,26 @@ bool TQVASoftwareTransfer::Transfer() {
     if (failed) {
       // The QVA may restart before it answers the last block over TCP.
       if (last && FLink->ModbusConnectionType() == mctTCPIP) return true;
-      if (OnError) OnError(Tr("Error transferring device software"));
+      if (OnError) OnError(TrQ("Error transferring device software"));
       return false;
     }
     // A device that already runs this image says so even for the last block.
     if (next == kAlreadyRunning) {
-      if (OnInformation) OnInformation(Tr("Existing device software is equal to new device software"));
+      if (OnInformation) OnInformation(TrQ("Existing device software is equal to new device software"));
       return false;
     }
     if (last) return true;
     if (next == 0) {
-      if (OnError) OnError(Tr("Error transferring device software"));
+      if (OnError) OnError(TrQ("Error transferring device software"));
       return false;
     }
     if (next > total) {
-      if (OnError) OnError(Tr("Error transferring device software"));
+      if (OnError) OnError(TrQ("Error transferring device software"));
       return false;
     }
     block = next;
   }
-  if (OnError) OnError(Tr("Error transferring device software"));
+  if (OnError) OnError(TrQ("Error transferring device software"));
   return false;
 }
 
@@ -134,7 +134,7 @@ bool TQVASoftwareTransfer::Execute(const QString& fileName) {
     return false;
   }
   if (FFileWords.isEmpty()) {
-    if (OnError) OnError(Tr("Incorrect format of device software file"));
+    if (OnError) OnError(TrQ("Incorrect format of device software file"));
     return false;
   }
   if (OnPrepareDeviceSoftwareUpdate && !OnPrepareDeviceSoftwareUpdate()) return false;
@@ -143,12 +143,12 @@ bool TQVASoftwareTransfer::Execute(const QString& fileName) {
   bool ok = Transfer();
   qint64 secs = started.elapsed() / 1000;
   if (OnStatus)
-    OnStatus(Tr("Duration (mm:ss) =") + QLatin1Char(' ') +
+    OnStatus(TrQ("Duration (mm:ss) =") + QLatin1Char(' ') +
              QStringLiteral("%1:%2").arg(secs / 60, 2, 10, QLatin1Char('0')).arg(secs % 60, 2, 10, QLatin1Char('0')));
   if (ok) {
-    if (OnStatus) OnStatus(Tr("Done updating the QVA device software. Waiting for QVA to update"));
+    if (OnStatus) OnStatus(TrQ("Done updating the QVA device software. Waiting for QVA to update"));
     Pause(PostTransferWaitMs);
-    if (OnStatus) OnStatus(Tr("Done updating the QVA device software. You can now close this dialog"));
+    if (OnStatus) OnStatus(TrQ("Done updating the QVA device software. You can now close this dialog"));
     FIsUpdated = true;
   } else if (OnResetDeviceSoftwareMode) {
     OnResetDeviceSoftwareMode();

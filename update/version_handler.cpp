@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/version_handler.h"
+#include "model/translate_qt.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -126,9 +127,9 @@ bool TVersionHandler::Transfer(const QString& url, qint64 maxBytes,
   bool ok = false;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (tooLarge) {
-    error = QString::fromUtf8(_("The download %1 is larger than %2 bytes")).arg(url).arg(maxBytes);
+    error = TrQ("The download %1 is larger than %2 bytes").arg(url).arg(maxBytes);
   } else if (sinkFailed) {
-    error = QString::fromUtf8(_("The download %1 could not be stored")).arg(url);
+    error = TrQ("The download %1 could not be stored").arg(url);
   } else if (reply->error() != QNetworkReply::NoError) {
     error = reply->errorString();
   } else if (status != 0 && status != 200) {
@@ -141,7 +142,7 @@ bool TVersionHandler::Transfer(const QString& url, qint64 maxBytes,
 }
 
 TNewVersionResult TVersionHandler::NewVersion() {
-  Progress(QString::fromUtf8(_("Calling server")));
+  Progress(TrQ("Calling server"));
   QByteArray data;
   QString err;
   auto collect = [&data](const QByteArray& chunk) {
@@ -149,17 +150,17 @@ TNewVersionResult TVersionHandler::NewVersion() {
     return true;
   };
   if (!Transfer(VersionFileURL, MaxVersionFileSize, collect, err)) {
-    Progress(QString::fromUtf8(_("Exception calling server")));
+    Progress(TrQ("Exception calling server"));
     QMutexLocker l(&FLock);
     FLastError = err;
     return nvrError;
   }
-  Progress(QString::fromUtf8(_("Version file downloaded")));
+  Progress(TrQ("Version file downloaded"));
   {
     QMutexLocker l(&FLock);
     FLastSuccessfulCheck = QDateTime::currentDateTime();
   }
-  Progress(QString::fromUtf8(_("Parsing version info")));
+  Progress(TrQ("Parsing version info"));
   QStringList lines;
   for (const QString& line : QString::fromUtf8(data).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
     QString t = line.trimmed();
@@ -174,7 +175,7 @@ TNewVersionResult TVersionHandler::NewVersion() {
     FVersionOnServer = server;
     FExpectedSha256 = sha;
   }
-  Progress(QString::fromUtf8(_("Checking for new version")));
+  Progress(TrQ("Checking for new version"));
   if (server.isEmpty()) return nvrFalse;  // a file without a version holds nothing newer
   auto mine = SplitVersion(FBuildVersion);
   auto theirs = SplitVersion(server);
@@ -186,7 +187,7 @@ bool TVersionHandler::LoadSetupFile() {
   if (expected.isEmpty()) {
     // Nothing is downloaded that the version file does not vouch for.
     QMutexLocker l(&FLock);
-    FLastError = QString::fromUtf8(_("The version file gives no checksum for the download"));
+    FLastError = TrQ("The version file gives no checksum for the download");
     FChecksumFailed = true;
     return false;
   }
@@ -196,7 +197,7 @@ bool TVersionHandler::LoadSetupFile() {
     if (checksum) FChecksumFailed = true;
     return false;
   };
-  if (SetupTempFileName.isEmpty()) return fail(QString::fromUtf8(_("There is no private folder for downloads")));
+  if (SetupTempFileName.isEmpty()) return fail(TrQ("There is no private folder for downloads"));
   const QFileInfo target(SetupTempFileName);
   // A new file of our own (0600, a name nobody knew beforehand) beside the target.
   QTemporaryFile part(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
@@ -211,7 +212,7 @@ bool TVersionHandler::LoadSetupFile() {
   const QString actual = QString::fromLatin1(hash.result().toHex());
   if (actual != expected) {
     QFile::remove(SetupTempFileName);
-    return fail(QString::fromUtf8(_("The downloaded file does not match its checksum")), true);
+    return fail(TrQ("The downloaded file does not match its checksum"), true);
   }
   if (!part.flush()) return fail(part.errorString());
   part.close();
@@ -224,7 +225,7 @@ bool TVersionHandler::LoadSetupFile() {
 }
 
 void TVersionHandler::RunCheck() {
-  Progress(QString::fromUtf8(_("Setting up")));
+  Progress(TrQ("Setting up"));
   if (!SetupTempFileName.isEmpty()) QFile::remove(SetupTempFileName);
   {
     QMutexLocker l(&FLock);
@@ -250,7 +251,7 @@ void TVersionHandler::RunCheck() {
       FVersionCheckFail = true;
       break;
   }
-  Progress(QString::fromUtf8(_("Done")));
+  Progress(TrQ("Done"));
 }
 
 void TVersionHandler::DeliverOutcome() {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/color_picker_button.h"
+#include "model/translate_qt.h"
 
 #include <QColorDialog>
 #include <QPainter>
@@ -41,7 +42,7 @@ bool TColorPickerButton::PickColor() {
   QColorDialog dlg(FColor, this);
   dlg.setObjectName(QStringLiteral("ColorDialog"));
   if (FDefault.isValid()) QColorDialog::setCustomColor(0, FDefault);
-  dlg.setWindowTitle(QString::fromUtf8(_("Color")));
+  dlg.setWindowTitle(TrQ("Color"));
   if (dlg.exec() != QDialog::Accepted) return false;
   SetColor(dlg.selectedColor());
   return true;

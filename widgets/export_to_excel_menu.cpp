@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/export_to_excel_menu.h"
+#include "model/translate_qt.h"
 
 #include "widgets/grid_roles.h"
 
@@ -27,7 +28,6 @@ namespace kv {
 
 namespace {
 
-QString Tr(const char* text) { return QString::fromUtf8(_(text)); }
 
 quint32 Rgb(const QVariant& v) {
   QColor c;
@@ -120,7 +120,7 @@ void TAdvSGExportToExcelMenu::Create(bool includeCopyTable, bool includeCopyCell
   setObjectName(QStringLiteral("ExportToExcelMenu"));
   FMenu = new QMenu(FGrid);
   FMenu->setObjectName(QStringLiteral("ExportToExcelPopup"));
-  FExportAction = FMenu->addAction(Tr("Export to Excel..."));
+  FExportAction = FMenu->addAction(TrQ("Export to Excel..."));
   FExportAction->setObjectName(QStringLiteral("ActionExportToExcel"));
   connect(FExportAction, &QAction::triggered, this, [this] {
     if (FOnPopUpExport)
@@ -129,15 +129,15 @@ void TAdvSGExportToExcelMenu::Create(bool includeCopyTable, bool includeCopyCell
       ExportToExcel();
   });
   if (includeCopyCell) {
-    QAction* a = FMenu->addAction(Tr("Copy Cell"));
+    QAction* a = FMenu->addAction(TrQ("Copy Cell"));
     a->setObjectName(QStringLiteral("ActionCopyCell"));
     connect(a, &QAction::triggered, this, &TAdvSGExportToExcelMenu::CopyCell);
   }
   if (includeCopyTable) {
-    QAction* a = FMenu->addAction(Tr("Copy Table as Text"));
+    QAction* a = FMenu->addAction(TrQ("Copy Table as Text"));
     a->setObjectName(QStringLiteral("ActionCopyTableAsText"));
     connect(a, &QAction::triggered, this, &TAdvSGExportToExcelMenu::CopyTableAsText);
-    a = FMenu->addAction(Tr("Copy Table as HTML"));
+    a = FMenu->addAction(TrQ("Copy Table as HTML"));
     a->setObjectName(QStringLiteral("ActionCopyTableAsHTML"));
     connect(a, &QAction::triggered, this, &TAdvSGExportToExcelMenu::CopyTableAsHtml);
   }
@@ -146,17 +146,17 @@ void TAdvSGExportToExcelMenu::Create(bool includeCopyTable, bool includeCopyCell
 
   // The dialogs; tests and silent callers replace them.
   FExporter.OnAskFileName = [this](const QString& proposed) {
-    return QFileDialog::getSaveFileName(FGrid, Tr("Export to Excel"), proposed, Tr("Excel files (*.xlsx)"));
+    return QFileDialog::getSaveFileName(FGrid, TrQ("Export to Excel"), proposed, TrQ("Excel files (*.xlsx)"));
   };
   FExporter.OnAskExists = [this](const QString& question) {
-    switch (QMessageBox::question(FGrid, Tr("Export to Excel"), question,
+    switch (QMessageBox::question(FGrid, TrQ("Export to Excel"), question,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
       case QMessageBox::Yes: return TExistsAnswer::eaYes;
       case QMessageBox::No: return TExistsAnswer::eaNo;
       default: return TExistsAnswer::eaCancel;
     }
   };
-  FExporter.OnError = [this](const QString& message) { QMessageBox::critical(FGrid, Tr("Error"), message); };
+  FExporter.OnError = [this](const QString& message) { QMessageBox::critical(FGrid, TrQ("Error"), message); };
   FExporter.OnOpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
 }
 
@@ -233,7 +233,7 @@ QString TAdvSGExportToExcelMenu::CellClipboardText(const QModelIndex& index, boo
 void TAdvSGExportToExcelMenu::CopyCell() {
   const QString text = FClicked.isValid() ? CellClipboardText(FClicked, false) : QString();
   if (text.isEmpty()) {
-    if (FExporter.OnError) FExporter.OnError(Tr("First right-click on cell with text you want to copy"));
+    if (FExporter.OnError) FExporter.OnError(TrQ("First right-click on cell with text you want to copy"));
     return;
   }
   QApplication::clipboard()->setText(text);

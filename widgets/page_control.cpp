@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/page_control.h"
+#include "model/translate_qt.h"
 
 #include <QInputDialog>
 #include <QMouseEvent>
@@ -10,7 +11,6 @@
 namespace kv {
 
 namespace {
-QString Tr(const char* s) { return QString::fromUtf8(s); }
 
 // Room left between neighbouring tabs.
 constexpr int kTabGap = 2;
@@ -132,7 +132,7 @@ bool TPageControl::ActiveTabRightClicked() {
   if (!FRightClickChangesCaption) return false;
   const int i = currentIndex();
   bool ok = false;
-  const QString caption = QInputDialog::getText(this, Tr(_("Change name")), Tr(_("Name:")), QLineEdit::Normal,
+  const QString caption = QInputDialog::getText(this, TrQ("Change name"), TrQ("Name:"), QLineEdit::Normal,
                                                 tabText(i), &ok);
   if (ok && i < count()) setTabText(i, caption);
   return true;

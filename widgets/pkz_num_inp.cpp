@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/pkz_num_inp.h"
+#include "model/translate_qt.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -19,7 +20,6 @@ namespace {
 constexpr int kDefaultWidth = 85;
 constexpr int kMaxTypedLength = 12;
 
-QString Tr(const char* s) { return QString::fromUtf8(s); }
 
 // printf's %g in the user's notation, for the range message.
 QString FormatG(double v) {
@@ -202,7 +202,7 @@ void TpkzNumInp::focusOutEvent(QFocusEvent* event) {
   const auto parsed = ParseDisplayNumber(typed.toStdString());
   if (!parsed) {
     ShowNumericInputMessage(this, OnMessage,
-                            QStringLiteral("'") + typed + QStringLiteral("'") + Tr(_(" is not a valid numeric input.")));
+                            QStringLiteral("'") + typed + QStringLiteral("'") + TrQ(" is not a valid numeric input."));
     keepFocus();
     return;
   }
@@ -215,8 +215,8 @@ void TpkzNumInp::focusOutEvent(QFocusEvent* event) {
       return;
     }
     ShowNumericInputMessage(this, OnMessage,
-                            Tr(_("Value= ")) + QStringLiteral("\n\r") + FormatValue(v) + QStringLiteral("\n\r") +
-                                FillG(Tr(_("Value must be between %g and %g")), {FMin, FMax}));
+                            TrQ("Value= ") + QStringLiteral("\n\r") + FormatValue(v) + QStringLiteral("\n\r") +
+                                FillG(TrQ("Value must be between %g and %g"), {FMin, FMax}));
     keepFocus();
     return;
   }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/toggle_switch.h"
+#include "model/translate_qt.h"
 
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -12,7 +13,7 @@
 namespace kv {
 
 TToggleSwitch::TToggleSwitch(QWidget* parent)
-    : QAbstractButton(parent), FOn(QString::fromUtf8(_("On"))), FOff(QString::fromUtf8(_("Off"))) {
+    : QAbstractButton(parent), FOn(TrQ("On")), FOff(TrQ("Off")) {
   setCheckable(true);
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

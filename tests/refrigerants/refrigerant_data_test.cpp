@@ -172,6 +172,75 @@ TEST(RefrigerantData, ShippedDatabase) {
   EXPECT_EQ(db[db.IndexOfRNum("R404A")].FGWP_AR4, "3922");
 }
 
+// A GWP text in thousandths ("<1" counts as 1, as in the blends' sums); -1 when empty.
+int64_t Milli(const QString& gwp) {
+  if (gwp == "<1") return 1000;
+  if (gwp.isEmpty()) return -1;
+  const QStringList parts = gwp.split('.');
+  QString frac = parts.size() > 1 ? parts[1] : QString();
+  return parts[0].toLongLong() * 1000 + frac.leftJustified(3, '0').left(3).toLongLong();
+}
+
+// Every blend's GWP is its components' mass-weighted sum rounded half up from the exact
+// value, computed here in integers so no float can land just below a half.
+TEST(RefrigerantData, ShippedBlendGwpsAreExactWeightedSums) {
+  TBasicRefrigerantDataList db;
+  db.LoadFromDataBase(QString::fromStdString(BinDir() + "/Refrigerants.db3"));
+  ASSERT_GT(db.Count(), 30);
+  int checked = 0;
+  for (int i = 0; i < db.Count(); ++i) {
+    const TBasicRefrigerantData& blend = db[i];
+    if (!blend.IsBlend()) continue;
+    const QString comp = blend.FComposition;
+    const int open = comp.indexOf(" (");
+    ASSERT_GT(open, 0) << blend.FRNumber.toStdString();
+    const QStringList names = comp.left(open).split('/');
+    const QStringList shares = comp.mid(open + 2).chopped(1).split('/');
+    ASSERT_EQ(names.size(), shares.size()) << blend.FRNumber.toStdString();
+    for (auto member : {&TBasicRefrigerantData::FGWP_AR4, &TBasicRefrigerantData::FGWP_AR5,
+                        &TBasicRefrigerantData::FGWP_AR6}) {
+      int64_t sum = 0;  // tenths of a per cent times thousandths of GWP
+      int tenths = 0;
+      bool known = true;
+      for (int k = 0; k < names.size() && known; ++k) {
+        const int at = db.IndexOfRNum(names[k]);
+        const int64_t gwp = at < 0 ? -1 : Milli(db[at].*member);
+        known = gwp >= 0;
+        const int share = qRound(shares[k].toDouble() * 10);
+        tenths += share;
+        sum += share * gwp;
+      }
+      if (!known) continue;  // a component the database does not hold (R601, R601a)
+      EXPECT_EQ(tenths, 1000) << blend.FRNumber.toStdString();
+      EXPECT_EQ(std::to_string((sum + 500000) / 1000000), (blend.*member).toStdString()) << blend.FRNumber.toStdString();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 60);
+}
+
+// The reports print "<1" for the HFOs; the cis isomer of R1234ze is there under the
+// device's spelling "R1234zeZ".
+TEST(RefrigerantData, ShippedPublishedTexts) {
+  TBasicRefrigerantDataList db;
+  db.LoadFromDataBase(QString::fromStdString(BinDir() + "/Refrigerants.db3"));
+  TKelvantoRefrigerantList list(&db);
+  list.AddDeviceRefrigerants({"R1234zeZ", "R1234zeE", "R1234yf"});
+  ASSERT_EQ(list.Count(), 3);
+  for (int i = 0; i < list.Count(); ++i) {
+    ASSERT_TRUE(list[i].HasBasicData()) << list[i].FRNumber.toStdString();
+    EXPECT_EQ(list[i].FBasicData->FGWP_AR5, "<1") << list[i].FRNumber.toStdString();
+  }
+  const int z = list.IndexOfRNum("R1234ze(Z)");
+  ASSERT_GE(z, 0);
+  const TBasicRefrigerantData& cis = *list[z].FBasicData;
+  EXPECT_EQ(cis.FCAS, "29118-25-0");
+  EXPECT_EQ(cis.FSafetyClass, "A2L");
+  EXPECT_EQ(cis.FChemicalName, "cis-1,3,3,3-Tetrafluoropropene");
+  EXPECT_FALSE(cis.IsBlend());
+  EXPECT_EQ(db[db.IndexOfRNum("R407F")].FGWP_AR4.toStdString(), "1825");
+}
+
 }  // namespace
 
 namespace kv {

@@ -19,6 +19,8 @@ class TBasicRefrigerantData {
   QString FFormula;
   QString FChemicalName;
   QString FCAS;
+  // Global warming potentials as the reports print them: "<1" below one, empty
+  // where a report has no figure, so they are shown and never parsed as numbers.
   QString FGWP_AR4;
   QString FGWP_AR5;
   QString FGWP_AR6;

@@ -3,6 +3,7 @@
 // with fixed rows and columns, marked rows, radio, button and spin cells, and the small
 // controls. Used to look at both styles and to take screenshots.
 #include <QApplication>
+#include "model/translate_qt.h"
 #include <QCheckBox>
 #include <QAbstractButton>
 #include <QComboBox>
@@ -39,7 +40,7 @@ namespace {
 
 using namespace kv;
 
-QString T(const char* s) { return QString::fromUtf8(_(s)); }
+QString T(const char* s) { return TrQ(s); }
 
 // A valve symbol: two triangles tip to tip, with an actuator box of the given colour.
 QPixmap ValvePicture(const QColor& actuator, bool motor) {
