@@ -16,41 +16,14 @@
 #include <nlohmann/json.hpp>
 
 #include "base/ini_file.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/test_support.h"
 
 namespace kv {
 namespace {
 
-struct TRun {
-  int Status = -1;
-  QString Out, Err;
-};
-
-// Runs the program; `fileSizeLimit` > 0 limits the size of every file it writes, as a
-// full disk would (a write past it fails instead of raising SIGXFSZ).
-TRun Cli(const QStringList& args, int timeoutMs = 30000, rlim_t fileSizeLimit = 0) {
-  QProcess p;
-  if (fileSizeLimit > 0)
-    p.setChildProcessModifier([fileSizeLimit] {
-      std::signal(SIGXFSZ, SIG_IGN);
-      rlimit r{};
-      getrlimit(RLIMIT_FSIZE, &r);
-      r.rlim_cur = fileSizeLimit;
-      setrlimit(RLIMIT_FSIZE, &r);
-    });
-  p.start(test::BinDir() + QStringLiteral("/kelvanto-cli"), args);
-  TRun r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    r.Err = QStringLiteral("timed out");
-    return r;
-  }
-  r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.Out = QString::fromUtf8(p.readAllStandardOutput());
-  r.Err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
+using test::Cli;
+using test::TRun;
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);

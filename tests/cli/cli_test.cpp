@@ -21,6 +21,7 @@
 #include "devices/qva/qva_update_mode.h"
 #include "devices/qva/qva_pages.h"
 #include "devices/rdc210/rdc210_pages.h"
+#include "tests/cli/cli_run.h"
 #include "tests/support/test_support.h"
 
 namespace kv {
@@ -28,27 +29,8 @@ namespace {
 
 using json = nlohmann::json;
 
-struct TRun {
-  int Status = -1;
-  QString Out, Err;
-  json Json() const { return json::parse(Out.toStdString()); }
-};
-
-TRun Cli(const QStringList& args, int timeoutMs = 60000) {
-  QProcess p;
-  p.start(test::BinDir() + QStringLiteral("/kelvanto-cli"), args);
-  TRun r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    r.Err = QStringLiteral("timed out");
-    return r;
-  }
-  r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.Out = QString::fromUtf8(p.readAllStandardOutput());
-  r.Err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
+using test::Cli;
+using test::TRun;
 
 int Register(int label) { return rdc210::ParameterRows()[size_t(label)].Register; }
 
