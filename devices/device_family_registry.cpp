@@ -80,6 +80,12 @@ std::unique_ptr<TDeviceProperties> CreateFamilyProperties(TDeviceType t) {
   return f ? f->Create() : nullptr;
 }
 
+std::unique_ptr<TDeviceProperties> CreateFamilyProperties(TDeviceType t, TDeviceVersion version) {
+  std::unique_ptr<TDeviceProperties> p = CreateFamilyProperties(t);
+  if (p) p->SetVersion(version);
+  return p;
+}
+
 TCreateDevicePropertiesObjectEvent FamilyFactory() {
   return [](TDevicePropertiesList*, TDeviceType t) {
     std::unique_ptr<TDeviceProperties> p = CreateFamilyProperties(t);

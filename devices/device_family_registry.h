@@ -43,8 +43,10 @@ void NewestSupportedVersion(TDeviceType t, int& major, int& minor);
 // the controllers' block.
 std::unique_ptr<TDeviceInfoHandler> CreateInfoHandler(TDeviceType t, TModbusConnectionHandler* link);
 
-// A family's description, set up; nullptr for dtUnknown.
+// A family's description, set up; nullptr for dtUnknown. Without a version it starts
+// with the active device's.
 std::unique_ptr<TDeviceProperties> CreateFamilyProperties(TDeviceType t);
+std::unique_ptr<TDeviceProperties> CreateFamilyProperties(TDeviceType t, TDeviceVersion version);
 // The factory of device lists: a description of the list's family; any other type
 // throws std::invalid_argument("Wrong device type!").
 TCreateDevicePropertiesObjectEvent FamilyFactory();

@@ -118,6 +118,7 @@ void TDeviceProperties::Setup() {
   };
   TParameterHandler* raw = ph.get();
   FParamHandler = std::move(ph);
+  raw->Params()->SetVersionSource(&FVersion);
   raw->Initialize();
   for (TIOKind kind : kKinds) {
     auto io = std::make_unique<TIOHandler>(Params(), kind, FNumIO[size_t(kind)]);
@@ -129,10 +130,10 @@ void TDeviceProperties::Setup() {
     io->FOnAddIOValues_1_6 = [this](TModbusItemList* sender) {
       DoAddIOValues_1_6(static_cast<TModBusIOList*>(sender));
     };
-    // Controllers of major version 1 below 1.70 number their analog inputs the old way.
-    if (kind == ioAnalogIn && CurrentMajorVersion() == 1 && CurrentMinorVersion() < 70) io->InitializeVersion_1_6();
-    else io->Initialize();
+    io->IOList()->SetVersionSource(&FVersion);
     FIOHandler[size_t(kind)] = std::move(io);
+    if (kind == ioAnalogIn) InitializeAnalogInputs();
+    else FIOHandler[size_t(kind)]->Initialize();
   }
   // The relay channels first: the default assignment leaves them free.
   FIOHandler[size_t(ioDigitalOut)]->SetSSRChannels(FSSRChannel, FSSRChannel2);
@@ -215,6 +216,21 @@ void TDeviceProperties::SaveToFile(TIniFile& ini, const QString& prefix) const {
       ini.WriteString(s, "IOMax_" + n, FloatText(io->FIOMax));
     }
   }
+}
+
+void TDeviceProperties::InitializeAnalogInputs() {
+  // Controllers of major version 1 below 1.70 number their analog inputs the old way.
+  TIOHandler* io = IOHandler(ioAnalogIn);
+  if (FVersion.LegacyAnalogLayout()) io->InitializeVersion_1_6();
+  else io->Initialize();
+}
+
+void TDeviceProperties::SetVersion(TDeviceVersion version) {
+  const bool relayout = IsSetUp() && version.LegacyAnalogLayout() != FVersion.LegacyAnalogLayout();
+  FVersion = version;
+  if (!relayout) return;
+  InitializeAnalogInputs();
+  IOHandler(ioAnalogIn)->DefaultIOConfig();
 }
 
 void TDeviceProperties::AssignValues(const TDeviceProperties& other) {

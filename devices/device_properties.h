@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ini_file.h"
+#include "model/process_state.h"
 #include "modbus/io_handler.h"
 #include "modbus/parameter_handler.h"
 
@@ -64,6 +65,14 @@ class TDeviceProperties {
   // gives every I/O handler its default configuration. Runs once; later calls do nothing.
   void Setup();
   bool IsSetUp() const { return FParamHandler != nullptr; }
+
+  // The software version of this device. A description starts with the active device's
+  // version (see process_state.h) at construction; validity and visibility of its rows
+  // follow its own version from then on, whatever other devices run. Changing it across
+  // 1.70 rebuilds the analog-input functions (older controllers number them differently)
+  // and gives them their default assignment.
+  const TDeviceVersion& Version() const { return FVersion; }
+  void SetVersion(TDeviceVersion version);
 
   TParameterHandler* ParamHandler() const { return FParamHandler.get(); }
   TModbusParameterList* Params() const { return FParamHandler->Params(); }
@@ -140,6 +149,9 @@ class TDeviceProperties {
   }
 
  private:
+  void InitializeAnalogInputs();
+
+  TDeviceVersion FVersion = CurrentDeviceVersion();
   std::unique_ptr<TParameterHandler> FParamHandler;
   std::array<std::unique_ptr<TIOHandler>, 4> FIOHandler;
   // Construction arguments, used by Setup().

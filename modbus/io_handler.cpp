@@ -27,9 +27,8 @@ uint16_t EncodeLike(TModBusIO* io, float value) {
 }
 
 // Controllers of software 1.69 and lower number their analog types by the old table.
-bool OldAnalogTypeTable() {
-  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
-  return major < 1 || (major == 1 && minor <= 69);
+bool OldAnalogTypeTable(const TDeviceVersion& v) {
+  return v.Major < 1 || v.LegacyAnalogLayout();
 }
 
 }  // namespace
@@ -194,7 +193,7 @@ bool TIOHandler::BuildIOConfigTables(TIOConfigTables& t, std::vector<TIOPlacemen
   }
   t.HasPolarity = FIOKind == ioDigitalIn || FIOKind == ioDigitalOut;
   t.Polarity = FPolarity.WriteValue();
-  const bool oldTable = OldAnalogTypeTable();
+  const bool oldTable = OldAnalogTypeTable(FOwnList->Version());
   bool ok = true;
   std::vector<const TModBusIO*> holder(n, nullptr);
   for (int label = 0; label < FOwnList->Count(); ++label) {

@@ -270,8 +270,7 @@ bool TParameterHandler::MainEnabled(const TModbusParameter* p) const {
   if (p->FUIControlManuallyMaintained || p->FManualMaintainedControl) {
     if (p->FManualMaintainedControl)
       return p->FManualMaintainedControl->Enabled() && p->FManualMaintainedControl->IsVisible();
-    const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
-    return major > p->FMajorVersion || (major == p->FMajorVersion && minor >= p->FMinorVersion);
+    return p->DeviceVersion().AtLeast(p->FMajorVersion, p->FMinorVersion);
   }
   return !p->FMainControls.empty() && p->FMainControls.front()->Enabled();
 }

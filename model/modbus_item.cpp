@@ -230,21 +230,16 @@ void TModbusItem::SetDisplayValue(float y) {
   }
 }
 
-// Inclusive at both ends: first major.minor up to last major.minor.
-static bool InVersionWindow(int major, int minor, int majorUntil, int minorUntil) {
-  int cM = CurrentMajorVersion(), cm = CurrentMinorVersion();
-  if (cM < major || cM > majorUntil) return false;
-  if (cM == major && cm < minor) return false;
-  if (cM == majorUntil && cm > minorUntil) return false;
-  return true;
+TDeviceVersion TModbusItem::DeviceVersion() const {
+  return FOwnerList ? FOwnerList->Version() : CurrentDeviceVersion();
 }
 
 bool TModbusItem::ValidItem() const {
-  return InVersionWindow(FMajorVersion, FMinorVersion, FMajorVersionUntil, FMinorVersionUntil);
+  return DeviceVersion().InWindow(FMajorVersion, FMinorVersion, FMajorVersionUntil, FMinorVersionUntil);
 }
 
 bool TModbusItem::ValidAltAddr() const {
-  return InVersionWindow(FAltMajorVersion, FAltMinorVersion, FAltMajorVersionUntil, FAltMinorVersionUntil);
+  return DeviceVersion().InWindow(FAltMajorVersion, FAltMinorVersion, FAltMajorVersionUntil, FAltMinorVersionUntil);
 }
 
 bool TModbusItem::Visible(const TModbusItemList* paramList, bool updateOld) {

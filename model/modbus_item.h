@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/device_version.h"
 #include "model/enum_item.h"
 
 namespace kv {
@@ -102,6 +103,8 @@ class TModbusItem {
   QString FLineTitle;
   int FWPXIndex = -1;
   bool FAdditionalParam = false;
+  // The list the item was appended to (set by TModbusItemList::Append); not owned.
+  const TModbusItemList* FOwnerList = nullptr;
 
   // Properties.
   const QString& WPXLabel() const { return FWPXLabel; }
@@ -132,6 +135,9 @@ class TModbusItem {
   float DisplayValue() const;
   void SetDisplayValue(float y);
 
+  // The software version the item is judged by: its list's device version, or the
+  // active device's for an item of no list.
+  TDeviceVersion DeviceVersion() const;
   bool Visible(const TModbusItemList* paramList, bool updateOld = false);
   float Minimum(const TModbusItemList* paramList) const;
   float Maximum(const TModbusItemList* paramList) const;

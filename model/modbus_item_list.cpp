@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/modbus_item_list.h"
+#include "model/process_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,11 @@ TModbusItem* TModbusItemList::Items(int label) const {
   return FItems[static_cast<size_t>(label)].get();
 }
 
+TDeviceVersion TModbusItemList::Version() const { return FVersion ? *FVersion : CurrentDeviceVersion(); }
+
 TModbusItem* TModbusItemList::Append(std::unique_ptr<TModbusItem> item) {
   item->FWPXIndex = Count();
+  item->FOwnerList = this;
   FItems.push_back(std::move(item));
   return FItems.back().get();
 }

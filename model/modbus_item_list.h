@@ -26,7 +26,14 @@ class TModbusItemList {
   TModbusItem* Items(int label) const;
   TModbusItem* operator[](int label) const { return Items(label); }
 
-  // Appends an item (taking ownership) and sets its WPXIndex to its label.
+  // The software version of the device the list describes. Without a source (a list of
+  // no device description) the active device's version counts. The source is not owned
+  // and must outlive the list.
+  void SetVersionSource(const TDeviceVersion* version) { FVersion = version; }
+  TDeviceVersion Version() const;
+
+  // Appends an item (taking ownership), sets its WPXIndex to its label and makes the
+  // list its owner list.
   TModbusItem* Append(std::unique_ptr<TModbusItem> item);
   void Clear() { FItems.clear(); }
 
@@ -69,6 +76,7 @@ class TModbusItemList {
                        uint16_t modbusAddress, uint16_t altAddr, int altMajor, int altMinor, int altMajorUntil,
                        int altMinorUntil);
   std::vector<std::unique_ptr<TModbusItem>> FItems;
+  const TDeviceVersion* FVersion = nullptr;
 };
 
 class TModbusParameterList : public TModbusItemList {

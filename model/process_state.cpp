@@ -21,6 +21,7 @@ void SetCurrentDeviceVersion(int major, int minor) {
 }
 int CurrentMajorVersion() { return gMajor; }
 int CurrentMinorVersion() { return gMinor; }
+TDeviceVersion CurrentDeviceVersion() { return TDeviceVersion{gMajor, gMinor}; }
 void SetOffline(bool offline) { gOffline = offline; }
 bool Offline() { return gOffline; }
 void SetUIChangeEventsEnabled(bool enabled) { gUIChangeEvents = enabled; }

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Process-wide state that every item reads: the software version of the connected
-// device (or of the loaded settings), the offline flag, the flags that silence change
-// events while the program fills controls itself, and the application-wide unit setting.
+#include "model/device_version.h"
+
+// Process-wide state that items read: the software version of the active device (for
+// items of no device description; every description carries its own), the offline flag,
+// the flags that silence change events while the program fills controls itself, and the
+// application-wide unit setting.
 namespace kv {
 
-// Current device version: major.minor with the minor part in hundredths (1.20 is 1, 20).
+// The active device's version: what items that belong to no device description use (an
+// identification block, a list made without a device at hand). Items of a description use
+// the description's own version.
 void SetCurrentDeviceVersion(int major, int minor);
+inline void SetCurrentDeviceVersion(TDeviceVersion v) { SetCurrentDeviceVersion(v.Major, v.Minor); }
 int CurrentMajorVersion();
 int CurrentMinorVersion();
+TDeviceVersion CurrentDeviceVersion();
 
 // True while no device is connected: every item then counts as visible whatever its version
 // window (downloads still follow the version window).

@@ -78,7 +78,8 @@ TDeviceIdentity IdentifyForTransfer(TDeviceLink& link, TDeviceType expected) {
     major = id.Major;
     minor = id.Minor;
   }
-  SetCurrentDeviceVersion(major, minor);
+  id.Version = TDeviceVersion{major, minor};
+  SetCurrentDeviceVersion(id.Version);
   SetOffline(false);
   return id;
 }

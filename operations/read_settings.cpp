@@ -34,7 +34,7 @@ float DecodeLike(TModBusIO* io, int word) {
 }  // namespace
 
 void ReadIOConfiguration(TDeviceProperties& props, TDeviceLink& link, QStringList& messages) {
-  const bool legacyTypes = CurrentMajorVersion() <= 1 && CurrentMinorVersion() < 70;
+  const bool legacyTypes = props.Version().Major <= 1 && props.Version().Minor < 70;
   for (TIOKind kind : {ioDigitalIn, ioDigitalOut, ioAnalogIn, ioAnalogOut}) {
     TIOHandler* h = props.IOHandler(kind);
     if (!h || h->MaxIO() <= 0) continue;

@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kMaxInvalidPasswordAttempts = 4;
 
-QString VersionText() {
-  return QStringLiteral("%1.%2").arg(CurrentMajorVersion()).arg(CurrentMinorVersion(), 2, 10, QLatin1Char('0'));
-}
-
 QString KindSingular(TIOKind kind) {
   switch (kind) {
     case ioDigitalIn: return QStringLiteral("digital input");
@@ -65,7 +61,7 @@ void PlanIOTables(TWritePlan& plan, TDeviceProperties& device) {
                                 "or remove the file's %6 section to write the default assignment")
                      .arg(KindSingular(kind))
                      .arg(device.IOFileCount(kind))
-                     .arg(FamilyName(device.FDeviceType), VersionText())
+                     .arg(FamilyName(device.FDeviceType), device.Version().Text())
                      .arg(h->IOList()->Count())
                      .arg(IOSectionName(kind)));
       continue;

@@ -138,14 +138,13 @@ TRegisterBank TRdc210Device::BuildImage() {
   bank.Set(5018, static_cast<uint16_t>(FIdentity.Serial & 0xFFFF));
   for (uint16_t a = kDeviceType; a <= kDeviceType + 18; ++a) FReadOnly.insert(a);
 
-  // Default I/O assignment for the factory settings. The catalogue's conditions look at
-  // the process-wide device version, so it is set to this controller's while they run.
-  const int oldMajor = CurrentMajorVersion(), oldMinor = CurrentMinorVersion();
+  // Default I/O assignment for the factory settings, judged by this controller's version.
+  const TDeviceVersion version{major, minor};
   const bool oldOffline = Offline();
-  SetCurrentDeviceVersion(major, minor);
   SetOffline(false);
   {
     TModbusParameterList values;
+    values.SetVersionSource(&version);
     AddParameters(values);
     for (int l = 0; l < values.Count(); ++l) values.Items(l)->FValue = values.Items(l)->FFactory;
     if (FRDC260) values.FOnGetIntValueEvent = [](const TModbusItemList*, int label, int& v) {
@@ -156,9 +155,10 @@ TRegisterBank TRdc210Device::BuildImage() {
       for (size_t i = 0; i < words.size(); ++i) bank.Set(static_cast<uint16_t>(first + i), words[i]);
     };
     TModBusIOList di, dout, ai, ao;
+    for (TModBusIOList* l : {&di, &dout, &ai, &ao}) l->SetVersionSource(&version);
     AddDigitalInputs(di);
     AddDigitalOutputs(dout);
-    const bool legacy = major == 1 && minor < 70;
+    const bool legacy = version.LegacyAnalogLayout();
     if (legacy) AddAnalogInputsLegacy(ai, &values);
     else AddAnalogInputs(ai, &values);
     AddAnalogOutputs(ao);
@@ -182,7 +182,6 @@ TRegisterBank TRdc210Device::BuildImage() {
     table(kFirstAIMax, maxs);
     table(kFirstAOConfig, DefaultChannels(ao, &values, kNumAO));
   }
-  SetCurrentDeviceVersion(oldMajor, oldMinor);
   SetOffline(oldOffline);
   FFactoryImage = bank;
   return bank;

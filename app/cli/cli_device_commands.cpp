@@ -83,7 +83,7 @@ TExitStatus RunRead(const TCliArgs& args, TOutput& out) {
   const TDeviceIdentity id = IdentifyForTransfer(link, expected);
   // The description is made after the version is known: the analog-input functions
   // of older controllers differ.
-  std::unique_ptr<TDeviceProperties> props = CreateFamilyProperties(id.Family);
+  std::unique_ptr<TDeviceProperties> props = CreateFamilyProperties(id.Family, id.Version);
   if (!props)
     throw ECliError(esDevice, QStringLiteral("this build cannot read %1 settings").arg(FamilyName(id.Family)));
   if (props->NeedsServiceAccess()) ObtainServiceAccess(link, args, QStringLiteral("nothing was read"));

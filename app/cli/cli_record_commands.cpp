@@ -50,7 +50,7 @@ TExitStatus RunRecord(const TCliArgs& args, TOutput& out) {
   TCliLink link(args);
   link.Connect();
   const TDeviceIdentity id = IdentifyForTransfer(link, dtUnknown);
-  std::unique_ptr<TDeviceProperties> props = CreateFamilyProperties(id.Family);
+  std::unique_ptr<TDeviceProperties> props = CreateFamilyProperties(id.Family, id.Version);
   if (!props) throw ECliError(esDevice, QStringLiteral("this build cannot record from a %1").arg(FamilyName(id.Family)));
   props->SetMBHandler(&link.Handler());
 

@@ -111,6 +111,17 @@ const std::vector<TOptionRow>& Rows() {
          o.VersionGiven = true;
          return true;
        }},
+      {"--id-version", "ID=MAJOR.MINOR",
+       "software version of one controller, where it differs from --version (repeatable)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         const auto eq = v.find('=');
+         int id = 0, major = 0, minor = 0;
+         if (eq == std::string::npos || !ToInt(v.substr(0, eq), id) || id < 1 || id > 247 ||
+             !ParseVersion(v.substr(eq + 1), major, minor))
+           return e = "--id-version takes ID=MAJOR.MINOR, e.g. 2=1.59", false;
+         o.IdVersions.push_back({id, {major, minor}});
+         return true;
+       }},
       {"--code-number", "TEXT", "code number of the information block (default 080G1234)",
        [](const std::string& v, TOptions& o, std::string& e) {
          if (!ParseCodeNumber(v, o.Identity)) return e = "--code-number takes digits, a letter, digits", false;

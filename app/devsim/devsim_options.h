@@ -34,6 +34,8 @@ struct TOptions {
   TFamily Family = TFamily::Map;
   bool VersionGiven = false;
   sim::TSimIdentity Identity;
+  // --id-version: controllers whose software differs from --version (id -> major, minor).
+  std::vector<std::pair<int, std::pair<int, int>>> IdVersions;
   sim::TSimSecrets Secrets;
   std::string PasswordFile;
   std::string StateFile;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvanto-devsim: serves simulated controllers (or plain register maps) over Modbus TCP and RTU.
+#include <tuple>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,12 +77,15 @@ int main(int argc, char** argv) {
         server->AddDevice(id, bank);
         continue;
       }
+      sim::TSimIdentity identity = options.Identity;
+      for (const auto& [vid, version] : options.IdVersions)
+        if (vid == id) std::tie(identity.Major, identity.Minor) = version;
       // Every controller gets a noise sequence of its own, repeatable through --seed.
       const uint32_t seed = options.Seed * 7919u + static_cast<uint32_t>(s * 256 + id);
       std::unique_ptr<sim::TSimDevice> device;
       if (options.Family == devsim::TFamily::QVA) {
 #ifdef KV_DEVSIM_QVA
-        auto q = std::make_unique<sim::TQvaDevice>(options.Identity, options.Secrets, seed);
+        auto q = std::make_unique<sim::TQvaDevice>(identity, options.Secrets, seed);
         q->SetRunningImage(image);
         q->SetRebootMs(options.RebootMs);
         q->SetImageFile(options.ImageFile);
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
         device = std::move(q);
 #endif
       } else {
-        device = std::make_unique<sim::TRdc210Device>(options.Family == devsim::TFamily::RDC260, options.Identity,
+        device = std::make_unique<sim::TRdc210Device>(options.Family == devsim::TFamily::RDC260, identity,
                                                       options.Secrets, seed);
       }
       server->AddDevice(id, device->BuildImage());

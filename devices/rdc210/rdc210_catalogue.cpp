@@ -183,7 +183,8 @@ TConditionCompiler& Conditions() {
 int SelectSR1(const TModbusItemList* l) { return l->IntVal(R1B) != 0 ? R1A : R01; }
 
 int SelectSR2(const TModbusItemList* l) {
-  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
+  const TDeviceVersion v = l->Version();
+  const int major = v.Major, minor = v.Minor;
   if (major == 1 && minor <= 20) return R02;
   if (major == 1 && minor < 70) {
     if (l->IntVal(R01) == 2) return R2B;
@@ -195,7 +196,8 @@ int SelectSR2(const TModbusItemList* l) {
 }
 
 int SelectST1(const TModbusItemList* l) {
-  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
+  const TDeviceVersion v = l->Version();
+  const int major = v.Major, minor = v.Minor;
   if (major == 1 && minor <= 20) return T01;
   if (major == 1 && minor < 70) return l->IntVal(R01) == 2 ? T1B : T1A;
   if (major == 1 && (minor == 70 || minor == 71)) return RuleM(l);
@@ -203,7 +205,8 @@ int SelectST1(const TModbusItemList* l) {
 }
 
 int SelectSD3(const TModbusItemList* l) {
-  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
+  const TDeviceVersion v = l->Version();
+  const int major = v.Major, minor = v.Minor;
   if (major == 1 && minor < 70) {
     if (l->IntVal(SelectST1(l)) == 3) return minor <= 50 ? D3C : D03;
     return D3A;

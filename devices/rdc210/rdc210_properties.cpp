@@ -84,8 +84,7 @@ int TRDC210Properties::CommissioningPasswordRow() const { return rdc210::G09; }
 
 uint16_t TRDC210Properties::ApplicationMenuRegister() const {
   // The quick-application menu exists from software 1.60 on.
-  const int major = CurrentMajorVersion(), minor = CurrentMinorVersion();
-  return (major > 1 || (major == 1 && minor >= 60)) ? kQuickApplMenuRegister : 0;
+  return Version().AtLeast(1, 60) ? kQuickApplMenuRegister : 0;
 }
 
 bool TRDC210Properties::DeviceConfigured() const { return Params()->Items(rdc210::R01)->ZeroBasedEnum() > 0; }

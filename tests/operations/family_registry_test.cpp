@@ -58,10 +58,12 @@ TEST(FamilyRegistry, WhatTheFamiliesTellTheOperations) {
   EXPECT_EQ(qva->CommissioningPasswordRow(), -1);
   EXPECT_FALSE(qva->HasIOConfiguration());
   EXPECT_EQ(qva->ConfiguredMarkRow(), qva::ID102);
-  // The application menu exists from 1.60 on.
-  SetCurrentDeviceVersion(1, 59);
+  // The application menu exists from 1.60 on: the description's own version decides.
+  rdc->SetVersion({1, 59});
+  SetCurrentDeviceVersion(2, 5);
   EXPECT_EQ(rdc->ApplicationMenuRegister(), 0);
-  SetCurrentDeviceVersion(1, 60);
+  rdc->SetVersion({1, 60});
+  SetCurrentDeviceVersion(1, 0);
   EXPECT_EQ(rdc->ApplicationMenuRegister(), kQuickApplMenuRegister);
   // The QVA's write list leaves out its connection settings and its commands.
   for (int l : qva->WriteAllRows()) {
