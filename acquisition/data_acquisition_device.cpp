@@ -280,8 +280,8 @@ void TDataAcquisitionDevice::ReadSettingsConfig(const TIniFile& ini, int i, TMod
     TModbusItem* item = params->Items(idx);
     item->FInDataAcquision = true;
     TDataAcquisitionItem* c = AddItem(item);
-    c->SetColor(FileColorToRgb(uint32_t(ini.ReadInt64(s, "Color", RgbToFileColor(item->FLineColor)))));
-    c->SetLineWidth(ini.ReadInteger(s, "Width", item->FLineWidth));
+    c->SetColor(FileColorToRgb(uint32_t(ini.ReadInt64(s, "Color", RgbToFileColor(c->Color())))));
+    c->SetLineWidth(ini.ReadInteger(s, "Width", c->LineWidth()));
   }
 }
 

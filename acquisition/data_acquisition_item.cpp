@@ -60,6 +60,15 @@ std::string FixedPrec7Text(double v, int decimals, char decimalPoint) {
   return s;
 }
 
+uint32_t NextPaletteColor() {
+  static const uint32_t palette[25] = {
+      0x1F77B4, 0xFF7F0E, 0x2CA02C, 0xD62728, 0x9467BD, 0x8C564B, 0xE377C2, 0x7F7F7F, 0xBCBD22,
+      0x17BECF, 0x393B79, 0xAD494A, 0x637939, 0x8C6D31, 0x843C39, 0x7B4173, 0x3182BD, 0xE6550D,
+      0x31A354, 0x756BB1, 0x636363, 0x6B6ECF, 0xB5CF6B, 0xE7BA52, 0xD6616B};
+  static std::atomic<unsigned> next{0};
+  return palette[next++ % 25];
+}
+
 bool SameReading(float a, float b) {
   double tol = std::max(std::min(std::fabs(double(a)), std::fabs(double(b))) * 1e-4, 1e-4);
   return std::fabs(double(a) - double(b)) <= tol;
@@ -71,28 +80,20 @@ TDataAcquisitionItem::TDataAcquisitionItem(TModbusItem* item, TDataAcquisitionDe
       FNumDecimals(item ? item->FDecimals : 2),
       FDevice(device) {
   if (item) {
-    FTitle = item->LineTitle();
-    FColor = item->FLineColor;
-    FWidth = item->FLineWidth;
+    FColor = NextPaletteColor();
+    FWidth = 3;
   }
 }
 
-QString TDataAcquisitionItem::Title() const { return FModbusItem ? FModbusItem->LineTitle() : FTitle; }
-
-void TDataAcquisitionItem::SetTitle(const QString& t) {
-  FTitle = t;
-  if (FModbusItem) FModbusItem->FLineTitle = t;
+QString TDataAcquisitionItem::Title() const {
+  return FModbusItem && FTitle.isEmpty() ? FModbusItem->FName : FTitle;
 }
 
-void TDataAcquisitionItem::SetColor(uint32_t c) {
-  FColor = c & 0xFFFFFFu;
-  if (FModbusItem) FModbusItem->FLineColor = FColor;
-}
+void TDataAcquisitionItem::SetTitle(const QString& t) { FTitle = t; }
 
-void TDataAcquisitionItem::SetLineWidth(int w) {
-  FWidth = w;
-  if (FModbusItem) FModbusItem->FLineWidth = w;
-}
+void TDataAcquisitionItem::SetColor(uint32_t c) { FColor = c & 0xFFFFFFu; }
+
+void TDataAcquisitionItem::SetLineWidth(int w) { FWidth = w; }
 
 uint16_t TDataAcquisitionItem::NumDecimals() const { return FModbusItem ? FModbusItem->FDecimals : FNumDecimals; }
 

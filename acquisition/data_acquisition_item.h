@@ -47,7 +47,9 @@ class TDataAcquisitionItem {
   bool FSimulating = false;
   std::atomic<bool> FHasNewValue{false};
 
-  // Look of the line. The colour is 0xRRGGBB, like the device item's FLineColor.
+  // Look of the line; the curve owns it. A device item's curve starts with the next
+  // palette colour, width 3 and the item's name as title (an empty title follows the name).
+  // The colour is 0xRRGGBB.
   QString Title() const;
   void SetTitle(const QString& t);
   uint32_t Color() const { return FColor; }
@@ -94,6 +96,9 @@ class TDataAcquisitionItem {
   int FWidth = 2;
   bool FActive = true;
 };
+
+// The next colour of the cycling plot palette (25 colours), 0xRRGGBB.
+uint32_t NextPaletteColor();
 
 // Two readings are the same when they differ by at most max(min(|a|,|b|) * 1e-4, 1e-4).
 bool SameReading(float a, float b);

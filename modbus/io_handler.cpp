@@ -12,18 +12,8 @@ namespace kv {
 
 namespace {
 
-
 TOnOff PolarityFromText(const TModBusIO* io) {
   return io->FPolarity.trimmed() == QLatin1String("N.O.") ? ooOn : ooOff;
-}
-
-// The register word of a value encoded as the item encodes its own.
-uint16_t EncodeLike(TModBusIO* io, float value) {
-  const float keep = io->FValue;
-  io->FValue = value;
-  const uint16_t w = io->WriteValue();
-  io->FValue = keep;
-  return w;
 }
 
 // Controllers of software 1.69 and lower number their analog types by the old table.
@@ -215,8 +205,8 @@ bool TIOHandler::BuildIOConfigTables(TIOConfigTables& t, std::vector<TIOPlacemen
     t.Map[k] = static_cast<uint16_t>(label + 1);
     if (ai) {
       t.Types[k] = static_cast<uint16_t>(oldTable ? io->GetPredefFromSelectedType_1_6() : io->GetPredefFromSelectedType());
-      t.Mins[k] = EncodeLike(io, io->FIOMin);
-      t.Maxs[k] = EncodeLike(io, io->FIOMax);
+      t.Mins[k] = EncodeWord(*io, io->FIOMin);
+      t.Maxs[k] = EncodeWord(*io, io->FIOMax);
     }
   }
   return ok;

@@ -4,14 +4,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "base/translate.h"
+#include "model/translate_qt.h"
 #include "modbus/transaction_wait.h"
 
 namespace kv {
-
-namespace {
-QString Tr(const char* s) { return QString::fromUtf8(s); }
-}  // namespace
 
 void TItemToWriteGroup::AddItem(uint16_t addr, uint16_t value, TModbusItem* item) {
   for (const auto& w : *this)
@@ -42,7 +38,7 @@ TModbusItemHandler::~TModbusItemHandler() = default;
 
 void TModbusItemHandler::StartOperation() {
   if (!FItemList || !FMBHandler) throw std::logic_error("item handler without item list or link");
-  FItemList->ClearIDs();
+  FRequestItems.clear();
   if (FAutoClearErrors) FErrors.clear();
 }
 
@@ -92,6 +88,11 @@ TModbusItemHandler* TModbusItemHandler::Current(const std::weak_ptr<TModbusItemH
   return *a;
 }
 
+TModbusItem* TModbusItemHandler::ItemOfRequest(quint32 id) const {
+  const auto found = FRequestItems.find(id);
+  return found == FRequestItems.end() ? nullptr : found->second;
+}
+
 void TModbusItemHandler::AbandonPendingOperations() {
   ++FGeneration;
   FNumOperations = 0;
@@ -133,12 +134,12 @@ void TModbusItemHandler::IssueRead(uint16_t start, int count, TRequestContext co
             if (context.TakeRaw) context.TakeRaw(values);
             break;
           default:
-            h->FErrors << Tr(_("Not found ID:")) + QString::number(info.ID) + QStringLiteral(" @: ") +
+            h->FErrors << TrQ("Not found ID:") + QString::number(info.ID) + QStringLiteral(" @: ") +
                               QString::number(info.Address);
         }
         h->FNumOperations = std::max(0, h->FNumOperations - weight);
       });
-  if (item) item->FID = id;
+  if (item) FRequestItems[id] = item;
 }
 
 void TModbusItemHandler::IssueSingleWrite(uint16_t addr, uint16_t value, TModbusItem* item) {
@@ -178,33 +179,33 @@ void TModbusItemHandler::Failed(const TTransactionInfo& info, const TRequestCont
 QString TModbusItemHandler::ErrorLine(const TTransactionInfo& info, const TRequestContext& context) const {
   QString s = ReplyStatusText(info.Reply);
   if (info.Reply == mrException) s += QStringLiteral(": ") + TModbusConnectionHandler::ExceptionCodeToStr(info.ExceptionCode);
-  const QString error = Tr(_("Error:")) + QLatin1Char(' ');
+  const QString error = TrQ("Error:") + QLatin1Char(' ');
   switch (context.Kind) {
     case tkWriteGroup: {
       if (!context.WriteGroup) return error + s;
-      QString line = error + Tr(_("Error in one of :")) + QLatin1Char('\n');
+      QString line = error + TrQ("Error in one of :") + QLatin1Char('\n');
       for (const auto& w : *context.WriteGroup) {
         if (w.Item)
-          line += w.Item->WPXLabel() + QLatin1Char('.') + w.Item->Name() + Tr(_(". PNU Addr = ")) +
+          line += w.Item->WPXLabel() + QLatin1Char('.') + w.Item->Name() + TrQ(". PNU Addr = ") +
                   QString::number(w.Addr) + QLatin1Char('\n');
         else
-          line += Tr(_("Data corruption error")) + QLatin1Char('\n');
+          line += TrQ("Data corruption error") + QLatin1Char('\n');
       }
       return line + error + s;
     }
     case tkReadGroup: {
       if (!context.ReadGroup) return error + s;
-      QString line = error + Tr(_("Error in one of :")) + QLatin1Char('\n');
+      QString line = error + TrQ("Error in one of :") + QLatin1Char('\n');
       for (const TModbusItem* it : *context.ReadGroup) line += it->WPXLabel() + QLatin1Char('.') + it->Name() + QLatin1Char('\n');
       return line + error + s;
     }
     case tkItem: {
       const TModbusItem* it = context.Item;
       if (!it) return error + s;
-      return it->WPXLabel() + QLatin1Char('.') + it->Name() + QStringLiteral("\n ") + Tr(_("Generated error:")) + s;
+      return it->WPXLabel() + QLatin1Char('.') + it->Name() + QStringLiteral("\n ") + TrQ("Generated error:") + s;
     }
     case tkRaw:
-      return Tr(_("Unknown object generated Modbus error: ")) + s;
+      return TrQ("Unknown object generated Modbus error: ") + s;
     default:
       return error + s;
   }

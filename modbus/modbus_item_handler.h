@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "model/modbus_item_list.h"
@@ -129,6 +130,10 @@ class TModbusItemHandler {
   // neither store values nor add errors nor count down. The waits call it when they
   // give up; any thread may.
   void AbandonPendingOperations();
+  // The item a single-item read of the current operation was issued for, by the request
+  // identifier the link returned; empty for other requests and after the next operation
+  // starts.
+  TModbusItem* ItemOfRequest(quint32 id) const;
   const std::vector<std::shared_ptr<TModbusItemGroup>>& ReadGroupList() const { return FReadGroupList; }
   const std::vector<std::shared_ptr<TModbusItemGroup>>& AlarmGroups() const { return FAlarmGroups; }
   const TItemToWriteGroupList& ItemToWriteGroupList() const { return FItemToWriteGroupList; }
@@ -191,6 +196,7 @@ class TModbusItemHandler {
   TLabelList FInvalidItems, FValidItems, FRawValueList;
   std::vector<std::shared_ptr<TModbusItemGroup>> FReadGroupList, FAlarmGroups;
   TItemToWriteGroupList FItemToWriteGroupList;
+  std::unordered_map<quint32, TModbusItem*> FRequestItems;  // not owned
   // Completions that arrive after the handler is gone find this expired.
   std::shared_ptr<TModbusItemHandler*> FAlive;
   // Raised by AbandonPendingOperations; a completion issued under an older one is stale.

@@ -350,11 +350,24 @@ bool TParameterHandler::LoadAdditionalParams(const QString& fileName, QString* e
     if (address < 0 || address > 65535) continue;
     const TModbusParameterType t = GuessAdditionalParamType(minText, maxText, factoryText, enumText, unit, decimals);
     const bool plot = type.trimmed().compare(QLatin1String("Plot"), Qt::CaseInsensitive) == 0;
-    TModbusParameter* p = FOwnList->AddParameter(
-        QStringLiteral("Custom_%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Custom params"), QString(), name,
-        str("Description_", i), enumText, unit, true, AdditionalParamNumber(minText), AdditionalParamNumber(maxText),
-        AdditionalParamNumber(factoryText), {}, {}, decimals, t, false, 1, 1, TVisibleFunc(), QStringLiteral("Always"),
-        plot, true, 1, 0, 500, 0, static_cast<uint16_t>(address), 0, 0, 0, 0, 0);
+    TModbusParameter* p = FOwnList->AddParameter({.WPXLabel = QStringLiteral("Custom_%1").arg(i, 2, 10, QLatin1Char('0')),
+                                                  .Group1 = QStringLiteral("Custom params"),
+                                                  .Name = name,
+                                                  .Description = str("Description_", i),
+                                                  .EnumStr = enumText,
+                                                  .Uom = unit,
+                                                  .Min = AdditionalParamNumber(minText),
+                                                  .Max = AdditionalParamNumber(maxText),
+                                                  .Factory = AdditionalParamNumber(factoryText),
+                                                  .Decimals = decimals,
+                                                  .ParamType = t,
+                                                  .ReadLevel = 1,
+                                                  .WriteLevel = 1,
+                                                  .VisibleFuncStr = QStringLiteral("Always"),
+                                                  .ReadOnly = plot,
+                                                  .Backup = true,
+                                                  .MajorVersion = 1,
+                                                  .ModbusAddress = static_cast<uint16_t>(address)});
     p->FAdditionalParam = true;
   }
   return true;

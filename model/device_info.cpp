@@ -8,8 +8,14 @@ namespace kv {
 namespace {
 TModbusItem* Plain(TModbusItemList& l, const QString& code, uint16_t addr, TModbusParameterType t = mptInt,
                    int decimals = 0, double max = 65535) {
-  return l.AddItem(code, code, QString(), QString(), QString(), true, 0, max, 0, decimals, t, TVisibleFunc(),
-                   QStringLiteral("Always"), true, 0, 0, 500, 0, addr);
+  return l.AddItem({.WPXLabel = code,
+                    .Name = code,
+                    .Max = max,
+                    .Decimals = decimals,
+                    .ParamType = t,
+                    .VisibleFuncStr = QStringLiteral("Always"),
+                    .ReadOnly = true,
+                    .ModbusAddress = addr});
 }
 QString Hex2(int b) { return QStringLiteral("%1").arg(b & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 QChar ByteChar(int b) { return QChar(static_cast<char16_t>(b & 0xFF)); }

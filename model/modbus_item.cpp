@@ -3,7 +3,6 @@
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -79,15 +78,6 @@ QString AnalogTypeText(int code) {
 
 QString AnalogTypeText_1_6(int code) { return code == 1 ? QString() : AnalogTypeText(code); }
 
-uint32_t NextPaletteColor() {
-  static const uint32_t palette[25] = {
-      0x1F77B4, 0xFF7F0E, 0x2CA02C, 0xD62728, 0x9467BD, 0x8C564B, 0xE377C2, 0x7F7F7F, 0xBCBD22,
-      0x17BECF, 0x393B79, 0xAD494A, 0x637939, 0x8C6D31, 0x843C39, 0x7B4173, 0x3182BD, 0xE6550D,
-      0x31A354, 0x756BB1, 0x636363, 0x6B6ECF, 0xB5CF6B, 0xE7BA52, 0xD6616B};
-  static std::atomic<unsigned> next{0};
-  return palette[next++ % 25];
-}
-
 int MinutesFromText(const QString& text) {
   auto num = [](const QString& s) {
     bool ok = false;
@@ -124,7 +114,6 @@ QString MinutesToText(int minutes) {
   return QStringLiteral("%1:%2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
 }
 
-TModbusItem::TModbusItem() : FLineColor(NextPaletteColor()) {}
 TModbusItem::~TModbusItem() = default;
 
 void TModbusItem::SetDescription(const QString& d) {
@@ -140,19 +129,15 @@ bool TModbusItem::UnsignedRegister() const {
   return m >= 0 && RoundHalfEven(m * Pow10(FDecimals)) > 32767;
 }
 
-void TModbusItem::SetReadValue(uint16_t w) {
-  FRawValue = w;
-  if (FParamType == mptScaledFloat) {
-    double raw = UnsignedRegister() ? double(w) : double(static_cast<int16_t>(w));
-    FValue = static_cast<float>(raw / Pow10(FDecimals));
-  } else {
-    FValue = static_cast<float>(w);
-  }
+float DecodeWord(const TModbusItem& item, uint16_t word) {
+  if (item.FParamType != mptScaledFloat) return static_cast<float>(word);
+  const double raw = item.UnsignedRegister() ? double(word) : double(static_cast<int16_t>(word));
+  return static_cast<float>(raw / Pow10(item.FDecimals));
 }
 
-uint16_t TModbusItem::WriteValue() const {
-  double v = FParamType == mptScaledFloat ? double(FValue) * Pow10(FDecimals) : double(FValue);
-  double r = RoundHalfEven(v);
+uint16_t EncodeWord(const TModbusItem& item, float value) {
+  const double v = item.FParamType == mptScaledFloat ? double(value) * Pow10(item.FDecimals) : double(value);
+  const double r = RoundHalfEven(v);
   int64_t i;
   if (!std::isfinite(r)) i = 0;
   else if (r > 9.2e18) i = std::numeric_limits<int64_t>::max();
@@ -160,6 +145,13 @@ uint16_t TModbusItem::WriteValue() const {
   else i = static_cast<int64_t>(r);
   return static_cast<uint16_t>(static_cast<uint64_t>(i) & 0xFFFFu);
 }
+
+void TModbusItem::SetReadValue(uint16_t w) {
+  FRawValue = w;
+  FValue = DecodeWord(*this, w);
+}
+
+uint16_t TModbusItem::WriteValue() const { return EncodeWord(*this, FValue); }
 
 int TModbusItem::ZeroBasedEnum() const { return FEnumVals.ZeroBasedIndexOfEnum(FValue); }
 

@@ -40,7 +40,6 @@ using TMinMaxValFunc = std::function<float(const TModbusItemList* params)>;
 using TParamValFunc = std::function<TModbusItem*(TModbusItemList* params)>;
 using TNotifyItemEvent = std::function<void(TModbusItem* sender)>;
 
-constexpr uint32_t kNoTransactionID = 2147483647u;
 // A raw word of 32767 marks an invalid reading (sensor missing or in error).
 constexpr int kInvalidRawValue = 32767;
 constexpr float kInvalidDisplayValue = -300.0f;
@@ -49,7 +48,7 @@ constexpr float kInvalidDisplayValue = -300.0f;
 // window. Fields are public under their catalogue names; derived values are methods.
 class TModbusItem {
  public:
-  TModbusItem();
+  TModbusItem() = default;
   virtual ~TModbusItem();
   TModbusItem(const TModbusItem&) = delete;
   TModbusItem& operator=(const TModbusItem&) = delete;
@@ -68,7 +67,6 @@ class TModbusItem {
   uint16_t FAltAddr = 0;
   bool FIncluded = true;
   bool FRO = false;
-  uint32_t FID = kNoTransactionID;
   float FValue = 0;
   TModbusParameterType FParamType = mptInt;
   uint16_t FDecimals = 0;
@@ -98,9 +96,6 @@ class TModbusItem {
   bool FUseAltAddr = false;
   bool FUniqueValue = false;
   bool FInDataAcquision = false;
-  uint32_t FLineColor = 0;  // 0xRRGGBB
-  int FLineWidth = 3;
-  QString FLineTitle;
   int FWPXIndex = -1;
   bool FAdditionalParam = false;
   // The list the item was appended to (set by TModbusItemList::Append); not owned.
@@ -111,14 +106,13 @@ class TModbusItem {
   const QString& Name() const { return FName; }
   const QString& Description() const { return FDescription; }
   void SetDescription(const QString& d);
-  QString LineTitle() const { return FLineTitle.isEmpty() ? FName : FLineTitle; }
   bool InvalidNumber() const { return FRawValue == kInvalidRawValue; }
   uint16_t AddrToUse() const { return FUseAltAddr ? FAltAddr : FAddr; }
   int IntValue() const;
   void SetIntValue(int v) { FValue = static_cast<float>(v); }
   bool BoolVal() const { return FValue > 0.5f; }
   void SetBoolVal(bool b) { FValue = b ? 1.0f : 0.0f; }
-  // Decodes a register word into the value.
+  // Decodes a register word into the value and keeps the word as the raw value.
   void SetReadValue(uint16_t w);
   // Encodes the value into a register word (negative values in two's complement).
   uint16_t WriteValue() const;
@@ -218,8 +212,15 @@ QString AnalogTypeText(int code);
 QString AnalogTypeText_1_6(int code);
 constexpr int kAnalogTypeCodeCount = 27;
 
-// The next colour of the cycling plot palette (25 colours).
-uint32_t NextPaletteColor();
+// Register encoding by the item's description alone (type, decimals, range): neither
+// reads nor changes the item's stored value, so any value can be encoded or decoded as
+// the item would without borrowing the item.
+// The register word of value; negative values in two's complement.
+uint16_t EncodeWord(const TModbusItem& item, float value);
+// The value a register word stands for.
+float DecodeWord(const TModbusItem& item, uint16_t word);
+// A raw word of 32767 marks an invalid reading.
+constexpr bool InvalidWord(uint16_t word) { return word == kInvalidRawValue; }
 
 // "hh:mm" text to minutes: characters 1-2 hours, 4-5 minutes, non-numbers read as 0.
 int MinutesFromText(const QString& text);

@@ -68,16 +68,6 @@ TModbusItem* TModbusItemList::ItemFromAddr(uint16_t addr) const {
   return nullptr;
 }
 
-TModbusItem* TModbusItemList::ItemFromID(uint32_t id) const {
-  for (const auto& it : FItems)
-    if (it->FID == id) return it.get();
-  return nullptr;
-}
-
-void TModbusItemList::ClearIDs() {
-  for (auto& it : FItems) it->FID = kNoTransactionID;
-}
-
 void TModbusItemList::AssignValues(const TModbusItemList& other) {
   int n = std::min(Count(), other.Count());
   for (int i = 0; i < n; ++i) {
@@ -87,150 +77,106 @@ void TModbusItemList::AssignValues(const TModbusItemList& other) {
   }
 }
 
-void TModbusItemList::InitItem(TModbusItem& it, const QString& wpxLabel, const QString& name,
-                               const QString& description, const QString& enumStr, const QString& uom,
-                               bool included, double min, double max, double factory, int decimals,
-                               TModbusParameterType paramType, const TVisibleFunc& visibleFunc,
-                               const QString& visibleFuncStr, bool readOnly, int majorVersion, int minorVersion,
-                               int majorVersionUntil, int minorVersionUntil, uint16_t modbusAddress,
-                               uint16_t altAddr, int altMajor, int altMinor, int altMajorUntil,
-                               int altMinorUntil) {
-  it.FWPXLabel = wpxLabel;
-  it.FName = name;
-  it.SetDescription(description);
-  it.FillEnumFromString(enumStr);
-  it.FUom = uom;
-  it.FIncluded = included;
-  it.FMin = Round4(min);
-  it.FMax = Round4(max);
-  it.FFactory = Round4(factory);
-  it.FDecimals = static_cast<uint16_t>(decimals < 0 ? 0 : decimals);
-  it.FParamType = paramType;
-  it.FVisibleFunc = visibleFunc;
-  it.FVisibleFuncStr = visibleFuncStr;
-  it.FRO = readOnly;
-  it.FMajorVersion = static_cast<uint16_t>(majorVersion);
-  it.FMinorVersion = static_cast<uint16_t>(minorVersion);
-  it.FMajorVersionUntil = static_cast<uint16_t>(majorVersionUntil);
-  it.FMinorVersionUntil = static_cast<uint16_t>(minorVersionUntil);
-  it.FAddr = modbusAddress;
-  it.FAltAddr = altAddr;
-  it.FAltMajorVersion = static_cast<uint16_t>(altMajor);
-  it.FAltMinorVersion = static_cast<uint16_t>(altMinor);
-  it.FAltMajorVersionUntil = static_cast<uint16_t>(altMajorUntil);
-  it.FAltMinorVersionUntil = static_cast<uint16_t>(altMinorUntil);
-  it.FValue = static_cast<float>(factory);  // the unrounded factory value
-  it.FIsAlarm = wpxLabel.startsWith(QLatin1String("Alarm"), Qt::CaseSensitive);
+void TModbusItemList::InitItem(TModbusItem& it, const TItemDescription& d) {
+  it.FWPXLabel = d.WPXLabel;
+  it.FName = d.Name;
+  it.SetDescription(d.Description);
+  it.FillEnumFromString(d.EnumStr);
+  it.FUom = d.Uom;
+  it.FIncluded = d.Included;
+  it.FMin = Round4(d.Min);
+  it.FMax = Round4(d.Max);
+  it.FFactory = Round4(d.Factory);
+  it.FDecimals = static_cast<uint16_t>(d.Decimals < 0 ? 0 : d.Decimals);
+  it.FParamType = d.ParamType;
+  it.FVisibleFunc = d.VisibleFunc;
+  it.FVisibleFuncStr = d.VisibleFuncStr;
+  it.FRO = d.ReadOnly;
+  it.FMajorVersion = static_cast<uint16_t>(d.MajorVersion);
+  it.FMinorVersion = static_cast<uint16_t>(d.MinorVersion);
+  it.FMajorVersionUntil = static_cast<uint16_t>(d.MajorVersionUntil);
+  it.FMinorVersionUntil = static_cast<uint16_t>(d.MinorVersionUntil);
+  it.FAddr = d.ModbusAddress;
+  it.FAltAddr = d.AltAddr;
+  it.FAltMajorVersion = static_cast<uint16_t>(d.AltMajorVersion);
+  it.FAltMinorVersion = static_cast<uint16_t>(d.AltMinorVersion);
+  it.FAltMajorVersionUntil = static_cast<uint16_t>(d.AltMajorVersionUntil);
+  it.FAltMinorVersionUntil = static_cast<uint16_t>(d.AltMinorVersionUntil);
+  it.FValue = static_cast<float>(d.Factory);  // the unrounded factory value
+  it.FIsAlarm = d.WPXLabel.startsWith(QLatin1String("Alarm"), Qt::CaseSensitive);
 }
 
-TModbusItem* TModbusItemList::AddItem(const QString& wpxLabel, const QString& name, const QString& description,
-                                      const QString& enumStr, const QString& uom, bool included, double min,
-                                      double max, double factory, int decimals, TModbusParameterType paramType,
-                                      const TVisibleFunc& visibleFunc, const QString& visibleFuncStr,
-                                      bool readOnly, int majorVersion, int minorVersion, int majorVersionUntil,
-                                      int minorVersionUntil, uint16_t modbusAddress) {
+TModbusItem* TModbusItemList::AddItem(const TItemDescription& d) {
   auto it = std::make_unique<TModbusItem>();
-  InitItem(*it, wpxLabel, name, description, enumStr, uom, included, min, max, factory, decimals, paramType,
-           visibleFunc, visibleFuncStr, readOnly, majorVersion, minorVersion, majorVersionUntil,
-           minorVersionUntil, modbusAddress, 0, 0, 0, 0, 0);
+  InitItem(*it, d);
   return Append(std::move(it));
 }
 
-TModbusParameter* TModbusParameterList::AddParameter(
-    const QString& wpxLabel, const QString& group1, const QString& group2, const QString& name,
-    const QString& description, const QString& enumStr, const QString& uom, bool included, double min, double max,
-    double factory, const TMinMaxValFunc& minValFunc, const TMinMaxValFunc& maxValFunc, int decimals,
-    TModbusParameterType paramType, bool lockable, int readLevel, int writeLevel, const TVisibleFunc& visibleFunc,
-    const QString& visibleFuncStr, bool readOnly, bool backup, int majorVersion, int minorVersion,
-    int majorVersionUntil, int minorVersionUntil, uint16_t modbusAddress, uint16_t altAddr, int altMajorVersion,
-    int altMinorVersion, int altMajorVersionUntil, int altMinorVersionUntil) {
+TModbusParameter* TModbusParameterList::AddParameter(const TItemDescription& d) {
   auto p = std::make_unique<TModbusParameter>();
-  InitItem(*p, wpxLabel, name, description, enumStr, uom, included, min, max, factory, decimals, paramType,
-           visibleFunc, visibleFuncStr, readOnly, majorVersion, minorVersion, majorVersionUntil, minorVersionUntil,
-           modbusAddress, altAddr, altMajorVersion, altMinorVersion, altMajorVersionUntil, altMinorVersionUntil);
-  p->FGroup1 = group1;
-  p->FGroup2 = group2;
-  p->FMinValFunc = minValFunc;
-  p->FMaxValFunc = maxValFunc;
-  p->FLockable = lockable;
-  p->FReadLevel = readLevel;
-  p->FWriteLevel = writeLevel;
-  p->FBackup = backup;
+  InitItem(*p, d);
+  p->FGroup1 = d.Group1;
+  p->FGroup2 = d.Group2;
+  p->FMinValFunc = d.MinValFunc;
+  p->FMaxValFunc = d.MaxValFunc;
+  p->FLockable = d.Lockable;
+  p->FReadLevel = d.ReadLevel;
+  p->FWriteLevel = d.WriteLevel;
+  p->FBackup = d.Backup;
   return static_cast<TModbusParameter*>(Append(std::move(p)));
 }
 
-TModBusIO* TModBusIOList::AddIO(TIOKind kind, const QString& wpxLabel, const QString& description,
-                                const QString& name, const TVisibleFunc& visibleFunc, const QString& visibleFuncStr,
-                                TModbusParameterType type, int decimals, const QString& uom, double min, double max,
-                                int priority, const QString& pin, bool readOnly, uint16_t modbusAddress,
-                                bool included, int majorVersion, int minorVersion, int majorVersionUntil,
-                                int minorVersionUntil) {
+TModBusIO* TModBusIOList::AddIO(TIOKind kind, TModbusParameterType type, const TItemDescription& d) {
+  TItemDescription common = d;
+  common.ParamType = type;
+  common.EnumStr.clear();
+  common.Factory = 0;
+  common.AltAddr = 0;
+  common.AltMajorVersion = common.AltMinorVersion = common.AltMajorVersionUntil = common.AltMinorVersionUntil = 0;
+  if (kind == ioDigitalIn || kind == ioDigitalOut) {
+    common.Decimals = 0;
+    common.Uom.clear();
+  }
+  if (kind != ioAnalogIn) common.Min = common.Max = 0;
   auto io = std::make_unique<TModBusIO>(kind);
-  InitItem(*io, wpxLabel, name, description, QString(), uom, included, min, max, 0, decimals, type, visibleFunc,
-           visibleFuncStr, readOnly, majorVersion, minorVersion, majorVersionUntil, minorVersionUntil,
-           modbusAddress, 0, 0, 0, 0, 0);
-  io->FPriority = priority;
-  io->FPin = pin;
+  InitItem(*io, common);
+  io->FPriority = d.Priority;
+  io->FPin = d.Pin;
   io->FIOMin = io->FMin;
   io->FIOMax = io->FMax;
   io->FPhysicalIO = -1;
   return static_cast<TModBusIO*>(Append(std::move(io)));
 }
 
-TModBusIO* TModBusIOList::AddDI(const QString& wpxLabel, const QString& description, const QString& name,
-                                const TVisibleFunc& visibleFunc, const QString& visibleFuncStr,
-                                const QString& polarity, int priority, const QString& pin, bool readOnly,
-                                uint16_t modbusAddress, bool included, int majorVersion, int minorVersion,
-                                int majorVersionUntil, int minorVersionUntil) {
-  TModBusIO* io = AddIO(ioDigitalIn, wpxLabel, description, name, visibleFunc, visibleFuncStr, mptBoolOn, 0, QString(),
-                        0, 0, priority, pin, readOnly, modbusAddress, included, majorVersion, minorVersion,
-                        majorVersionUntil, minorVersionUntil);
-  io->FPolarity = polarity;
+TModBusIO* TModBusIOList::AddDI(const TItemDescription& d) {
+  TModBusIO* io = AddIO(ioDigitalIn, mptBoolOn, d);
+  io->FPolarity = d.Polarity;
   return io;
 }
 
-TModBusIO* TModBusIOList::AddDO(const QString& wpxLabel, const QString& description, const QString& name,
-                                const TVisibleFunc& visibleFunc, const QString& visibleFuncStr,
-                                const QString& outputType, const QString& polarity, int priority, const QString& pin,
-                                bool readOnly, uint16_t modbusAddress, bool included, int majorVersion,
-                                int minorVersion, int majorVersionUntil, int minorVersionUntil) {
-  TModBusIO* io = AddIO(ioDigitalOut, wpxLabel, description, name, visibleFunc, visibleFuncStr, mptBoolOn, 0,
-                        QString(), 0, 0, priority, pin, readOnly, modbusAddress, included, majorVersion,
-                        minorVersion, majorVersionUntil, minorVersionUntil);
-  io->FOutputType = outputType;
-  io->FPolarity = polarity;
+TModBusIO* TModBusIOList::AddDO(const TItemDescription& d) {
+  TModBusIO* io = AddIO(ioDigitalOut, mptBoolOn, d);
+  io->FOutputType = d.OutputType;
+  io->FPolarity = d.Polarity;
   return io;
 }
 
-TModBusIO* TModBusIOList::AddAI(const QString& wpxLabel, const QString& description, const QString& name,
-                                const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, int decimals,
-                                const QString& uom, const QString& ioType, const QString& defaultType, double min,
-                                double max, int priority, const QString& pin, bool readOnly, uint16_t modbusAddress,
-                                bool included, int majorVersion, int minorVersion, int majorVersionUntil,
-                                int minorVersionUntil, const TParamValFunc& paramValFunc, TModbusItemList* paramList) {
-  TModBusIO* io = AddIO(ioAnalogIn, wpxLabel, description, name, visibleFunc, visibleFuncStr, mptScaledFloat, decimals,
-                        uom, min, max, priority, pin, readOnly, modbusAddress, included, majorVersion, minorVersion,
-                        majorVersionUntil, minorVersionUntil);
-  io->SetIOTypes(ioType, defaultType);
-  io->FParamValFunc = paramValFunc;
-  if (paramValFunc) {
+TModBusIO* TModBusIOList::AddAI(const TItemDescription& d, TModbusItemList* paramList) {
+  TModBusIO* io = AddIO(ioAnalogIn, mptScaledFloat, d);
+  io->SetIOTypes(d.IOType, d.DefaultType);
+  io->FParamValFunc = d.ParamValFunc;
+  if (d.ParamValFunc) {
     // The input's range follows the enumeration that names its measuring range.
-    if (TModbusItem* source = paramValFunc(paramList)) {
+    if (TModbusItem* source = d.ParamValFunc(paramList)) {
       source->FNotifyEnumChange = [io](TModbusItem* sender) { io->ApplyRangeFromEnum(sender); };
     }
   }
   return io;
 }
 
-TModBusIO* TModBusIOList::AddAO(const QString& wpxLabel, const QString& description, const QString& name,
-                                const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, int decimals,
-                                const QString& uom, const QString& ioType, const QString& defaultType, int priority,
-                                const QString& pin, bool readOnly, uint16_t modbusAddress, bool included,
-                                int majorVersion, int minorVersion, int majorVersionUntil, int minorVersionUntil) {
-  TModBusIO* io = AddIO(ioAnalogOut, wpxLabel, description, name, visibleFunc, visibleFuncStr, mptScaledFloat, decimals,
-                        uom, 0, 0, priority, pin, readOnly, modbusAddress, included, majorVersion, minorVersion,
-                        majorVersionUntil, minorVersionUntil);
-  io->SetIOTypes(ioType, defaultType);
+TModBusIO* TModBusIOList::AddAO(const TItemDescription& d) {
+  TModBusIO* io = AddIO(ioAnalogOut, mptScaledFloat, d);
+  io->SetIOTypes(d.IOType, d.DefaultType);
   return io;
 }
 

@@ -10,6 +10,55 @@
 
 namespace kv {
 
+// The description of one item as a catalogue gives it, filled with designated initializers
+// in the order below; the defaults are those of most rows, so a caller names only what
+// differs (every field has a default, so leaving one out is no mistake). The I/O
+// fields at the end matter only to TModBusIOList.
+struct TItemDescription {
+  QString WPXLabel{};
+  QString Group1{};
+  QString Group2{};
+  QString Name{};
+  QString Description{};
+  QString EnumStr{};
+  QString Uom{};
+  bool Included = true;
+  double Min = 0;
+  double Max = 0;
+  double Factory = 0;
+  TMinMaxValFunc MinValFunc{};
+  TMinMaxValFunc MaxValFunc{};
+  int Decimals = 0;
+  TModbusParameterType ParamType = mptInt;
+  bool Lockable = false;
+  int ReadLevel = 0;
+  int WriteLevel = 0;
+  TVisibleFunc VisibleFunc{};
+  QString VisibleFuncStr{};
+  bool ReadOnly = false;
+  bool Backup = false;
+  // Software versions from major.minor up to majorUntil.minorUntil, both inclusive.
+  int MajorVersion = 0;
+  int MinorVersion = 0;
+  int MajorVersionUntil = 500;
+  int MinorVersionUntil = 0;
+  uint16_t ModbusAddress = 0;
+  // A second register the value is also written to, within its own version window.
+  uint16_t AltAddr = 0;
+  int AltMajorVersion = 0;
+  int AltMinorVersion = 0;
+  int AltMajorVersionUntil = 0;
+  int AltMinorVersionUntil = 0;
+  // Inputs and outputs.
+  QString OutputType{};  // digital outputs
+  QString Polarity{};    // digital inputs and outputs
+  int Priority = 0;
+  QString Pin{};
+  QString IOType{};       // analog: ';'-separated type list
+  QString DefaultType{};  // analog: the type selected at first
+  TParamValFunc ParamValFunc{};  // analog inputs: the enumeration that selects the range
+};
+
 // Lets a family answer an integer read of a row with another value (Sender, label, value).
 using TOnGetIntValueEvent = std::function<void(const TModbusItemList* sender, int label, int& value)>;
 
@@ -50,31 +99,18 @@ class TModbusItemList {
   float WPXValue(const QString& code) const;  // -100000 when no item has that code
   int IntWPXValue(const QString& code) const;
   TModbusItem* ItemFromAddr(uint16_t addr) const;
-  TModbusItem* ItemFromID(uint32_t id) const;
-  void ClearIDs();
   // Takes the values of the same labels from a list of the same catalogue, except
   // unique and read-only items, through the register encoding.
   void AssignValues(const TModbusItemList& other);
 
   // Plain item (identification blocks and the like).
-  TModbusItem* AddItem(const QString& wpxLabel, const QString& name, const QString& description,
-                       const QString& enumStr, const QString& uom, bool included, double min, double max,
-                       double factory, int decimals, TModbusParameterType paramType,
-                       const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, bool readOnly,
-                       int majorVersion, int minorVersion, int majorVersionUntil, int minorVersionUntil,
-                       uint16_t modbusAddress);
+  TModbusItem* AddItem(const TItemDescription& d);
 
   TOnGetIntValueEvent FOnGetIntValueEvent;
 
  protected:
   // The common initialisation of every added item.
-  static void InitItem(TModbusItem& it, const QString& wpxLabel, const QString& name, const QString& description,
-                       const QString& enumStr, const QString& uom, bool included, double min, double max,
-                       double factory, int decimals, TModbusParameterType paramType,
-                       const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, bool readOnly,
-                       int majorVersion, int minorVersion, int majorVersionUntil, int minorVersionUntil,
-                       uint16_t modbusAddress, uint16_t altAddr, int altMajor, int altMinor, int altMajorUntil,
-                       int altMinorUntil);
+  static void InitItem(TModbusItem& it, const TItemDescription& d);
   std::vector<std::unique_ptr<TModbusItem>> FItems;
   const TDeviceVersion* FVersion = nullptr;
 };
@@ -83,49 +119,24 @@ class TModbusParameterList : public TModbusItemList {
  public:
   TModbusParameter* Params(int label) const { return static_cast<TModbusParameter*>(Items(label)); }
 
-  TModbusParameter* AddParameter(const QString& wpxLabel, const QString& group1, const QString& group2,
-                                 const QString& name, const QString& description, const QString& enumStr,
-                                 const QString& uom, bool included, double min, double max, double factory,
-                                 const TMinMaxValFunc& minValFunc, const TMinMaxValFunc& maxValFunc,
-                                 int decimals, TModbusParameterType paramType, bool lockable, int readLevel,
-                                 int writeLevel, const TVisibleFunc& visibleFunc, const QString& visibleFuncStr,
-                                 bool readOnly, bool backup, int majorVersion, int minorVersion,
-                                 int majorVersionUntil, int minorVersionUntil, uint16_t modbusAddress,
-                                 uint16_t altAddr, int altMajorVersion, int altMinorVersion,
-                                 int altMajorVersionUntil, int altMinorVersionUntil);
+  TModbusParameter* AddParameter(const TItemDescription& d);
 };
 
 class TModBusIOList : public TModbusItemList {
  public:
   TModBusIO* IO(int label) const { return static_cast<TModBusIO*>(Items(label)); }
 
-  TModBusIO* AddDI(const QString& wpxLabel, const QString& description, const QString& name,
-                   const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, const QString& polarity,
-                   int priority, const QString& pin, bool readOnly, uint16_t modbusAddress, bool included,
-                   int majorVersion, int minorVersion, int majorVersionUntil, int minorVersionUntil);
-  TModBusIO* AddDO(const QString& wpxLabel, const QString& description, const QString& name,
-                   const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, const QString& outputType,
-                   const QString& polarity, int priority, const QString& pin, bool readOnly,
-                   uint16_t modbusAddress, bool included, int majorVersion, int minorVersion,
-                   int majorVersionUntil, int minorVersionUntil);
-  TModBusIO* AddAI(const QString& wpxLabel, const QString& description, const QString& name,
-                   const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, int decimals,
-                   const QString& uom, const QString& ioType, const QString& defaultType, double min, double max,
-                   int priority, const QString& pin, bool readOnly, uint16_t modbusAddress, bool included,
-                   int majorVersion, int minorVersion, int majorVersionUntil, int minorVersionUntil,
-                   const TParamValFunc& paramValFunc, TModbusItemList* paramList);
-  TModBusIO* AddAO(const QString& wpxLabel, const QString& description, const QString& name,
-                   const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, int decimals,
-                   const QString& uom, const QString& ioType, const QString& defaultType, int priority,
-                   const QString& pin, bool readOnly, uint16_t modbusAddress, bool included, int majorVersion,
-                   int minorVersion, int majorVersionUntil, int minorVersionUntil);
+  // The kind fixes the encoding: digital ones are on/off words without decimals, unit or
+  // range; analog outputs have no range; no I/O has an enumeration, a factory value or an
+  // alternative address.
+  TModBusIO* AddDI(const TItemDescription& d);
+  TModBusIO* AddDO(const TItemDescription& d);
+  // paramList: where ParamValFunc finds the enumeration whose changes set the range.
+  TModBusIO* AddAI(const TItemDescription& d, TModbusItemList* paramList);
+  TModBusIO* AddAO(const TItemDescription& d);
 
  private:
-  TModBusIO* AddIO(TIOKind kind, const QString& wpxLabel, const QString& description, const QString& name,
-                   const TVisibleFunc& visibleFunc, const QString& visibleFuncStr, TModbusParameterType type,
-                   int decimals, const QString& uom, double min, double max, int priority, const QString& pin,
-                   bool readOnly, uint16_t modbusAddress, bool included, int majorVersion, int minorVersion,
-                   int majorVersionUntil, int minorVersionUntil);
+  TModBusIO* AddIO(TIOKind kind, TModbusParameterType type, const TItemDescription& d);
 };
 
 // Orders items by the register address in use, ascending.

@@ -20,17 +20,6 @@ QString KindText(TIOKind kind) {
   }
 }
 
-// A register word decoded as the function's own value (its decimals and sign).
-float DecodeLike(TModBusIO* io, int word) {
-  const float keepValue = io->FValue;
-  const int keepRaw = io->FRawValue;
-  io->SetReadValue(static_cast<uint16_t>(word));
-  const float v = io->FValue;
-  io->FValue = keepValue;
-  io->FRawValue = keepRaw;
-  return v;
-}
-
 }  // namespace
 
 void ReadIOConfiguration(TDeviceProperties& props, TDeviceLink& link, QStringList& messages) {
@@ -85,8 +74,8 @@ void ReadIOConfiguration(TDeviceProperties& props, TDeviceLink& link, QStringLis
       if (kind == ioAnalogIn) {
         if (legacyTypes) io->SetSelectedTypeFromPredef_1_6(types[size_t(p)]);
         else io->SetSelectedTypeFromPredef(types[size_t(p)]);
-        io->FIOMin = DecodeLike(io, mins[size_t(p)]);
-        io->FIOMax = DecodeLike(io, maxs[size_t(p)]);
+        io->FIOMin = DecodeWord(*io, static_cast<uint16_t>(mins[size_t(p)]));
+        io->FIOMax = DecodeWord(*io, static_cast<uint16_t>(maxs[size_t(p)]));
       }
     }
   }

@@ -78,18 +78,16 @@ bool TQvaDevice::RowValid(int label) const {
                          it->FMajorVersionUntil, it->FMinorVersionUntil);
 }
 
-uint16_t TQvaDevice::Encode(int label, double value) const { return EncodeAsProgram(*FParams->Items(label), value); }
+// Encoded exactly as the program encodes the row, so the simulator and the program can
+// never disagree.
+uint16_t TQvaDevice::Encode(int label, double value) const {
+  return EncodeWord(*FParams->Items(label), static_cast<float>(value));
+}
 
 double TQvaDevice::Value(int label) const {
-  TModbusItem* it = FParams->Items(label);
+  const TModbusItem* it = FParams->Items(label);
   if (!FBank || !RowValid(label)) return it->FFactory;
-  const float keep = it->FValue;
-  const int keepRaw = it->FRawValue;
-  it->SetReadValue(FBank->Get(it->FAddr));
-  const double v = it->FValue;
-  it->FValue = keep;
-  it->FRawValue = keepRaw;
-  return v;
+  return DecodeWord(*it, FBank->Get(it->FAddr));
 }
 
 int TQvaDevice::IntValue(int label) const {
@@ -217,13 +215,8 @@ uint8_t TQvaDevice::CheckRowWrite(uint16_t addr, uint16_t value) const {
   if (!row) return kNoSuchRegister;
   if (FLevel < level) return kWrongState;
   // The value must be one the row can hold.
-  auto* it = const_cast<TModbusParameter*>(row);
-  const float keep = it->FValue;
-  const int keepRaw = it->FRawValue;
-  it->SetReadValue(value);
-  const double v = it->FValue;
-  it->FValue = keep;
-  it->FRawValue = keepRaw;
+  const TModbusParameter* it = row;
+  const double v = DecodeWord(*it, value);
   if (it->FParamType == mptEnum && it->FEnumVals.ZeroBasedIndexOfEnum(v) >= 0) return 0;
   if (it->FMin < it->FMax) {
     const double tol = 0.5 * std::pow(10.0, -double(it->FDecimals));

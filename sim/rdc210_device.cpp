@@ -75,13 +75,16 @@ bool TRdc210Device::MirrorValid(int label) const {
                          it->FAltMajorVersionUntil, it->FAltMinorVersionUntil);
 }
 
-uint16_t TRdc210Device::Encode(int label, double value) const { return EncodeAsProgram(*FParams->Items(label), value); }
+// Encoded exactly as the program encodes the row, so the simulator and the program can
+// never disagree.
+uint16_t TRdc210Device::Encode(int label, double value) const {
+  return EncodeWord(*FParams->Items(label), static_cast<float>(value));
+}
 
 double TRdc210Device::Value(int label) const {
-  TModbusItem* it = FParams->Items(label);
+  const TModbusItem* it = FParams->Items(label);
   if (!FBank || !RowValid(label)) return it->FFactory;
-  it->SetReadValue(FBank->Get(it->FAddr));
-  return it->FValue;
+  return DecodeWord(*it, FBank->Get(it->FAddr));
 }
 
 void TRdc210Device::SetValue(int label, double value) {
@@ -172,10 +175,8 @@ TRegisterBank TRdc210Device::BuildImage() {
     for (size_t ch = 0; ch < placed.size(); ++ch) {
       TModBusIO* io = placed[ch];
       types[ch] = static_cast<uint16_t>(legacy ? io->GetPredefFromSelectedType_1_6() : io->GetPredefFromSelectedType());
-      io->FValue = io->FIOMin;
-      mins[ch] = io->WriteValue();
-      io->FValue = io->FIOMax;
-      maxs[ch] = io->WriteValue();
+      mins[ch] = EncodeWord(*io, io->FIOMin);
+      maxs[ch] = EncodeWord(*io, io->FIOMax);
     }
     table(kFirstAIType, types);
     table(kFirstAIMin, mins);
@@ -203,16 +204,11 @@ uint8_t TRdc210Device::CheckWrite(uint16_t first, const std::vector<uint16_t>& v
     int label = FRowOfRegister[a] >= 0 ? FRowOfRegister[a] : FRowOfMirror[a];
     if (label < 0) continue;
     // A value outside the row's range is refused as an illegal value.
-    TModbusItem* it = FParams->Items(label);
+    const TModbusItem* it = FParams->Items(label);
     if (it->FMin < it->FMax) {
-      const float keep = it->FValue;
-      const int keepRaw = it->FRawValue;
-      it->SetReadValue(values[i]);
       // Whole-number rows that go below 0 arrive in two's complement (-1 as 65535).
       const float v = it->FParamType != mptScaledFloat && it->FMin < 0 ? float(static_cast<int16_t>(values[i]))
-                                                                       : it->FValue;
-      it->FValue = keep;
-      it->FRawValue = keepRaw;
+                                                                       : DecodeWord(*it, values[i]);
       const double tol = 0.5 * std::pow(10.0, -double(it->FDecimals));
       if (v < it->FMin - tol || v > it->FMax + tol) return 3;
     }

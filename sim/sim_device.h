@@ -15,16 +15,6 @@
 
 namespace kv::sim {
 
-// A value as the register word the program would write for the row: encoded exactly as
-// the program encodes it, so the simulator and the program can never disagree.
-inline uint16_t EncodeAsProgram(TModbusItem& item, double value) {
-  const float keep = item.FValue;
-  item.FValue = static_cast<float>(value);
-  const uint16_t w = item.WriteValue();
-  item.FValue = keep;
-  return w;
-}
-
 // What a simulated controller says about itself in its information block.
 struct TSimIdentity {
   int Major = 2;

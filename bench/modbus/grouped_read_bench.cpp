@@ -30,8 +30,9 @@ void BM_ItemHandlerGroupedRead(benchmark::State& state) {
   TLabelList labels;
   for (int r = 0; r < Runs; ++r)
     for (int i = 0; i < RunLength; ++i) {
-      list.AddItem(QStringLiteral("I%1").arg(list.Count()), QString(), QString(), QString(), QString(), true, 0, 65535,
-                   0, 0, mptInt, TVisibleFunc(), QString(), false, 0, 0, 500, 0, uint16_t(RunStart(r) + i));
+      list.AddItem({.WPXLabel = QStringLiteral("I%1").arg(list.Count()),
+                    .Max = 65535,
+                    .ModbusAddress = uint16_t(RunStart(r) + i)});
       labels.push_back(list.Count() - 1);
     }
   TModbusConnectionHandler link;

@@ -89,10 +89,26 @@ const std::vector<int>& UniqueValueRows() {
 void AddParameters(TModbusParameterList& list) {
   TConditionCompiler& c = Conditions();
   for (const TParameterRow& r : ParameterRows()) {
-    list.AddParameter(r.Code, r.Group1, QString(), r.Name, r.Description, r.EnumStr, r.Uom, true, r.Min, r.Max,
-                      r.Factory, {}, {}, r.Decimals, r.ParamType, false, r.ReadLevel, r.WriteLevel,
-                      c.Predicate(r.Condition), r.Condition, r.ReadOnly, r.Backup, r.Major, r.Minor, 500, 0,
-                      static_cast<uint16_t>(r.Register), 0, 0, 0, 0, 0);
+    list.AddParameter({.WPXLabel = r.Code,
+                       .Group1 = r.Group1,
+                       .Name = r.Name,
+                       .Description = r.Description,
+                       .EnumStr = r.EnumStr,
+                       .Uom = r.Uom,
+                       .Min = r.Min,
+                       .Max = r.Max,
+                       .Factory = r.Factory,
+                       .Decimals = r.Decimals,
+                       .ParamType = r.ParamType,
+                       .ReadLevel = r.ReadLevel,
+                       .WriteLevel = r.WriteLevel,
+                       .VisibleFunc = c.Predicate(r.Condition),
+                       .VisibleFuncStr = r.Condition,
+                       .ReadOnly = r.ReadOnly,
+                       .Backup = r.Backup,
+                       .MajorVersion = r.Major,
+                       .MinorVersion = r.Minor,
+                       .ModbusAddress = static_cast<uint16_t>(r.Register)});
   }
   for (int label : UniqueValueRows()) list.Items(label)->FUniqueValue = true;
 }

@@ -121,12 +121,33 @@ void AddIOTable(TModBusIOList& list, TIOTable table, TModbusItemList* params) {
     TVisibleFunc vis = c.Predicate(r.Condition);
     switch (table) {
       case iotDigitalIn:
-        list.AddDI(r.Label, r.Description, r.Name, vis, r.Condition, r.Polarity, 0, QString(), true,
-                   static_cast<uint16_t>(r.Register), true, r.Major, r.Minor, r.MajorUntil, r.MinorUntil);
+        list.AddDI({.WPXLabel = r.Label,
+                    .Name = r.Name,
+                    .Description = r.Description,
+                    .VisibleFunc = vis,
+                    .VisibleFuncStr = r.Condition,
+                    .ReadOnly = true,
+                    .MajorVersion = r.Major,
+                    .MinorVersion = r.Minor,
+                    .MajorVersionUntil = r.MajorUntil,
+                    .MinorVersionUntil = r.MinorUntil,
+                    .ModbusAddress = static_cast<uint16_t>(r.Register),
+                    .Polarity = r.Polarity});
         break;
       case iotDigitalOut:
-        list.AddDO(r.Label, r.Description, r.Name, vis, r.Condition, r.OutputType, r.Polarity, 0, QString(), true,
-                   static_cast<uint16_t>(r.Register), true, r.Major, r.Minor, r.MajorUntil, r.MinorUntil);
+        list.AddDO({.WPXLabel = r.Label,
+                    .Name = r.Name,
+                    .Description = r.Description,
+                    .VisibleFunc = vis,
+                    .VisibleFuncStr = r.Condition,
+                    .ReadOnly = true,
+                    .MajorVersion = r.Major,
+                    .MinorVersion = r.Minor,
+                    .MajorVersionUntil = r.MajorUntil,
+                    .MinorVersionUntil = r.MinorUntil,
+                    .ModbusAddress = static_cast<uint16_t>(r.Register),
+                    .OutputType = r.OutputType,
+                    .Polarity = r.Polarity});
         break;
       case iotAnalogIn:
       case iotAnalogInLegacy: {
@@ -136,15 +157,45 @@ void AddIOTable(TModBusIOList& list, TIOTable table, TModbusItemList* params) {
           if (idx < 0) throw std::logic_error("unknown range row " + r.ParamValFrom.toStdString());
           pv = [idx](TModbusItemList* p) -> TModbusItem* { return p ? p->Items(idx) : nullptr; };
         }
-        list.AddAI(r.Label, r.Description, r.Name, vis, r.Condition, r.Decimals, r.Uom, r.IOType, r.DefaultType,
-                   r.Min, r.Max, 0, QStringLiteral("0"), true, static_cast<uint16_t>(r.Register), true, r.Major,
-                   r.Minor, r.MajorUntil, r.MinorUntil, params ? pv : TParamValFunc(), params);
+        list.AddAI({.WPXLabel = r.Label,
+                    .Name = r.Name,
+                    .Description = r.Description,
+                    .Uom = r.Uom,
+                    .Min = r.Min,
+                    .Max = r.Max,
+                    .Decimals = r.Decimals,
+                    .VisibleFunc = vis,
+                    .VisibleFuncStr = r.Condition,
+                    .ReadOnly = true,
+                    .MajorVersion = r.Major,
+                    .MinorVersion = r.Minor,
+                    .MajorVersionUntil = r.MajorUntil,
+                    .MinorVersionUntil = r.MinorUntil,
+                    .ModbusAddress = static_cast<uint16_t>(r.Register),
+                    .Pin = QStringLiteral("0"),
+                    .IOType = r.IOType,
+                    .DefaultType = r.DefaultType,
+                    .ParamValFunc = params ? pv : TParamValFunc()},
+                   params);
         break;
       }
       case iotAnalogOut:
-        list.AddAO(r.Label, r.Description, r.Name, vis, r.Condition, r.Decimals, r.Uom, r.IOType, r.DefaultType, 0,
-                   QStringLiteral("0"), true, static_cast<uint16_t>(r.Register), true, r.Major, r.Minor,
-                   r.MajorUntil, r.MinorUntil);
+        list.AddAO({.WPXLabel = r.Label,
+                    .Name = r.Name,
+                    .Description = r.Description,
+                    .Uom = r.Uom,
+                    .Decimals = r.Decimals,
+                    .VisibleFunc = vis,
+                    .VisibleFuncStr = r.Condition,
+                    .ReadOnly = true,
+                    .MajorVersion = r.Major,
+                    .MinorVersion = r.Minor,
+                    .MajorVersionUntil = r.MajorUntil,
+                    .MinorVersionUntil = r.MinorUntil,
+                    .ModbusAddress = static_cast<uint16_t>(r.Register),
+                    .Pin = QStringLiteral("0"),
+                    .IOType = r.IOType,
+                    .DefaultType = r.DefaultType});
         break;
     }
   }
@@ -219,11 +270,35 @@ TModbusItem* GasRangeParam(TModbusItemList* params) { return params ? params->It
 void AddParameters(TModbusParameterList& list) {
   TConditionCompiler& c = Conditions();
   for (const TParameterRow& r : ParameterRows()) {
-    list.AddParameter(r.Code, r.Group1, r.Group2, r.Name, r.Description, r.EnumStr, r.Uom, true, r.Min, r.Max,
-                      r.Factory, {}, {}, r.Decimals, r.ParamType, r.Lockable, r.ReadLevel, r.WriteLevel,
-                      c.Predicate(r.Condition), r.Condition, r.ReadOnly, r.Backup, r.Major, r.Minor, r.MajorUntil,
-                      r.MinorUntil, static_cast<uint16_t>(r.Register), static_cast<uint16_t>(r.AltAddr), r.AltMajor,
-                      r.AltMinor, r.AltMajorUntil, r.AltMinorUntil);
+    list.AddParameter({.WPXLabel = r.Code,
+                       .Group1 = r.Group1,
+                       .Group2 = r.Group2,
+                       .Name = r.Name,
+                       .Description = r.Description,
+                       .EnumStr = r.EnumStr,
+                       .Uom = r.Uom,
+                       .Min = r.Min,
+                       .Max = r.Max,
+                       .Factory = r.Factory,
+                       .Decimals = r.Decimals,
+                       .ParamType = r.ParamType,
+                       .Lockable = r.Lockable,
+                       .ReadLevel = r.ReadLevel,
+                       .WriteLevel = r.WriteLevel,
+                       .VisibleFunc = c.Predicate(r.Condition),
+                       .VisibleFuncStr = r.Condition,
+                       .ReadOnly = r.ReadOnly,
+                       .Backup = r.Backup,
+                       .MajorVersion = r.Major,
+                       .MinorVersion = r.Minor,
+                       .MajorVersionUntil = r.MajorUntil,
+                       .MinorVersionUntil = r.MinorUntil,
+                       .ModbusAddress = static_cast<uint16_t>(r.Register),
+                       .AltAddr = static_cast<uint16_t>(r.AltAddr),
+                       .AltMajorVersion = r.AltMajor,
+                       .AltMinorVersion = r.AltMinor,
+                       .AltMajorVersionUntil = r.AltMajorUntil,
+                       .AltMinorVersionUntil = r.AltMinorUntil});
   }
   // Main switch and its state belong to one device; comparing settings skips them.
   list.Items(M01)->FUniqueValue = true;

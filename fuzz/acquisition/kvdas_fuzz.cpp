@@ -12,9 +12,12 @@ kv::TModbusParameterList& Params() {
   static kv::TModbusParameterList* list = [] {
     auto* l = new kv::TModbusParameterList;
     for (int i = 0; i < 4; ++i)
-      l->AddParameter(QStringLiteral("r0%1").arg(i), "G1", "G2", "name", QString(), QString(), QString(), true, 0,
-                      10, 0, {}, {}, 0, kv::mptInt, false, 0, 0, kv::TVisibleFunc(), QString(), false, false, 0, 0,
-                      500, 0, uint16_t(100 + i), 0, 0, 0, 0, 0);
+      l->AddParameter({.WPXLabel = QStringLiteral("r0%1").arg(i),
+                       .Group1 = "G1",
+                       .Group2 = "G2",
+                       .Name = "name",
+                       .Max = 10,
+                       .ModbusAddress = uint16_t(100 + i)});
     return l;
   }();
   return *list;

@@ -14,9 +14,15 @@ inline double Days(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 
 inline TModbusParameter* AddParam(TModbusParameterList& list, const QString& code, uint16_t addr, int decimals = 0,
                                   TModbusParameterType type = mptInt) {
-  return list.AddParameter(code, "G1", "G2", code + QStringLiteral(" name"), QString(), QString(), QString(), true,
-                           -1000, 1000, 0, {}, {}, decimals, type, false, 0, 0, TVisibleFunc(), QString(), false,
-                           false, 0, 0, 500, 0, addr, 0, 0, 0, 0, 0);
+  return list.AddParameter({.WPXLabel = code,
+                           .Group1 = "G1",
+                           .Group2 = "G2",
+                           .Name = code + QStringLiteral(" name"),
+                           .Min = -1000,
+                           .Max = 1000,
+                           .Decimals = decimals,
+                           .ParamType = type,
+                           .ModbusAddress = addr});
 }
 
 }  // namespace kv::test

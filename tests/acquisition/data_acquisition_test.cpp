@@ -119,16 +119,17 @@ TEST(AcqFiles, DescriptionFileTextAndLoadBack) {
   TModbusParameterList params;
   TModbusItem* a = test::AddParam(params, "r01", 100, 1, mptScaledFloat);
   TModbusItem* b = test::AddParam(params, "r02", 101);
-  a->FLineColor = 0x112233;
-  a->FLineWidth = 4;
-  b->FLineTitle = "Valve";
-  b->FLineColor = 0x00FF00;
   TDataAcquisitionDeviceList list;
   list.FAutoStoreData = false;
   list.FProjectName = "Cold room";
   TDataAcquisitionDevice* d = list.Add(7, "RDC 7", 3);
-  d->AddItem(a);
-  d->AddItem(b)->SetActive(false);
+  TDataAcquisitionItem* ca = d->AddItem(a);
+  ca->SetColor(0x112233);
+  ca->SetLineWidth(4);
+  TDataAcquisitionItem* cb = d->AddItem(b);
+  cb->SetTitle("Valve");
+  cb->SetColor(0x00FF00);
+  cb->SetActive(false);
   std::vector<std::pair<QString, int>> hooks;
   list.FOnWriteDataConfig = [&](TDataAcquisitionDeviceList*, TIniFile& ini) { ini.WriteInteger("Plots", "NumPlots", 0); };
   const QString file = dir.File("rec.kvacq");
@@ -183,8 +184,7 @@ TEST(AcqFiles, SettingsFileRestoresByLabelWithinTheConfiguration) {
   TModbusItem* r1 = test::AddParam(p1, "r01", 100);
   test::AddParam(p1, "r02", 101);
   TModbusItem* r3 = test::AddParam(p1, "r03", 102);
-  r3->FLineColor = 0x0000FF;
-  test::AddParam(p2, "r01", 100)->FLineColor = 0x010203;
+  test::AddParam(p2, "r01", 100);
   TIniFile ini;
   ini.SetText(
       "[General]\nNumDevices=3\nNewFileEvery=nfeWeek\n"
@@ -205,7 +205,10 @@ TEST(AcqFiles, SettingsFileRestoresByLabelWithinTheConfiguration) {
   EXPECT_EQ(list.Items(1)->FDeviceIndex, 1);
   ASSERT_EQ(d->Count(), 2);
   EXPECT_EQ(d->Items(0)->FModbusItem, r3);
-  EXPECT_EQ(d->Items(0)->Color(), 0x0000FFu);  // the item's own colour
+  // Without a colour in the file a curve keeps the palette colour it started with.
+  const uint32_t paletteColour = d->Items(0)->Color();
+  EXPECT_NE(paletteColour, 0u);
+  EXPECT_EQ(d->Items(0)->Title(), "r03 name");
   EXPECT_EQ(d->Items(0)->LineWidth(), 5);
   EXPECT_EQ(d->Items(1)->FModbusItem, r1);
   EXPECT_EQ(d->Items(1)->Color(), 0x0000FFu);  // 0x00BBGGRR in the file
@@ -216,9 +219,35 @@ TEST(AcqFiles, SettingsFileRestoresByLabelWithinTheConfiguration) {
   list.WriteSettingsConfig(out);
   EXPECT_EQ(out.GetText(),
             Crlf("[General]\nNumDevices=2\nNewFileEvery=nfeWeek\n\n[Device_0]\nNumCurves=2\n\n"
-            "[Device_0_Curve_0]\nMBLabel=r03\nColor=16711680\nWidth=5\n\n"
+            "[Device_0_Curve_0]\nMBLabel=r03\nColor=" + std::to_string(RgbToFileColor(paletteColour)) +
+            "\nWidth=5\n\n"
             "[Device_0_Curve_1]\nMBLabel=r01\nColor=16711680\nWidth=2\n\n"
-            "[Device_1]\nNumCurves=1\n\n[Device_1_Curve_0]\nMBLabel=r01\nColor=197121\nWidth=3\n"));
+            "[Device_1]\nNumCurves=1\n\n[Device_1_Curve_0]\nMBLabel=r01\nColor=" +
+            std::to_string(RgbToFileColor(list.Items(1)->Items(0)->Color())) + "\nWidth=3\n"));
+}
+
+// The curve owns its look: the device item keeps none, so two curves of one item in two
+// devices style apart, and a curve's title follows the item's name until it is set.
+TEST(AcqItems, CurveStyleBelongsToTheCurve) {
+  TModbusParameterList params;
+  TModbusItem* a = test::AddParam(params, "r01", 100);
+  TModbusItem* b = test::AddParam(params, "r02", 101);
+  TDataAcquisitionDevice d1(1, "A", 0), d2(2, "B", 1);
+  TDataAcquisitionItem* ca = d1.AddItem(a);
+  TDataAcquisitionItem* cb = d1.AddItem(b);
+  TDataAcquisitionItem* other = d2.AddItem(a);
+  EXPECT_NE(ca->Color(), cb->Color());  // the palette cycles
+  EXPECT_EQ(ca->LineWidth(), 3);
+  EXPECT_EQ(d1.AddItem(nullptr)->LineWidth(), 2);
+  ca->SetColor(0x112233);
+  ca->SetLineWidth(5);
+  ca->SetTitle("Room");
+  EXPECT_EQ(other->Title(), "r01 name");
+  a->FName = "Air";
+  EXPECT_EQ(other->Title(), "Air");
+  EXPECT_EQ(ca->Title(), "Room");
+  ca->SetTitle(QString());
+  EXPECT_EQ(ca->Title(), "Air");
 }
 
 TEST(AcqItems, EditedValueIsTakenOverOnlyBeyondTheTolerance) {
@@ -271,7 +300,7 @@ TEST(AcqItems, ReadGroupsPerKindOverConsecutiveAddresses) {
   TModBusIOList io;
   TDataAcquisitionDevice d(1, "A", 0);
   for (uint16_t a : {105, 101, 102, 100, 110}) d.AddItem(test::AddParam(params, QString::number(a), a));
-  d.AddItem(io.AddDI("d1", "", "DI 1", {}, "", "", 0, "", false, 300, true, 0, 0, 500, 0));
+  d.AddItem(io.AddDI({.WPXLabel = "d1", .Name = "DI 1", .ModbusAddress = 300}));
   d.AddItem(nullptr);
   ASSERT_TRUE(d.Start(false, QString(), 120));
   auto addresses = [&](TModbusItemType kind) {

@@ -34,10 +34,22 @@ class TTestProperties : public TDeviceProperties {
   void DoAddParameters(TModbusParameterList* l) override {
     auto add = [l](const char* code, const char* name, const char* enums, const char* uom, double min, double max,
                    double factory, int decimals, TModbusParameterType t, uint16_t addr, TVisibleFunc vis = {}) {
-      return l->AddParameter(QString::fromLatin1(code), "Main", "Sub", QString::fromLatin1(name),
-                             QStringLiteral("Description of ") + name, QString::fromLatin1(enums),
-                             QString::fromUtf8(uom), true, min, max, factory, {}, {}, decimals, t, false, 0, 0, vis,
-                             QString(), false, true, 1, 0, 500, 0, addr, 0, 0, 0, 0, 0);
+      return l->AddParameter({.WPXLabel = QString::fromLatin1(code),
+                              .Group1 = "Main",
+                              .Group2 = "Sub",
+                              .Name = QString::fromLatin1(name),
+                              .Description = QStringLiteral("Description of ") + name,
+                              .EnumStr = QString::fromLatin1(enums),
+                              .Uom = QString::fromUtf8(uom),
+                              .Min = min,
+                              .Max = max,
+                              .Factory = factory,
+                              .Decimals = decimals,
+                              .ParamType = t,
+                              .VisibleFunc = vis,
+                              .Backup = true,
+                              .MajorVersion = 1,
+                              .ModbusAddress = addr});
     };
     add("r12", "Main switch", "", "", 0, 1, 1, 0, mptBoolOn, 100);
     add("r01", "Setpoint", "", "°C", -50, 50, 2, 1, mptScaledFloat, 101);
@@ -53,34 +65,105 @@ class TTestProperties : public TDeviceProperties {
 
   void DoAddIOValues(TModBusIOList* l, TIOKind kind) override {
     switch (kind) {
-      case ioDigitalIn:
-        l->AddDI("DI1", "Door switch", "Door", {}, {}, "N.O.", 0, "1", true, 200, true, 1, 0, 500, 0);
-        l->AddDI("DI2", "Pressure switch", "Pressure", {}, {}, "N.C.", 0, "2", true, 201, true, 1, 0, 500, 0);
-        l->AddDI("DI3", "Spare input", "Spare", {}, {}, "N.O.", 0, "3", true, 202, true, 1, 0, 500, 0);
+      case ioDigitalIn: {
+        auto addDI = [l](const char* code, const char* name, const char* description, const char* polarity,
+                         const char* pin, uint16_t addr) {
+          l->AddDI({.WPXLabel = code,
+                    .Name = name,
+                    .Description = description,
+                    .ReadOnly = true,
+                    .MajorVersion = 1,
+                    .ModbusAddress = addr,
+                    .Polarity = polarity,
+                    .Pin = pin});
+        };
+        addDI("DI1", "Door", "Door switch", "N.O.", "1", 200);
+        addDI("DI2", "Pressure", "Pressure switch", "N.C.", "2", 201);
+        addDI("DI3", "Spare", "Spare input", "N.O.", "3", 202);
         break;
+      }
       case ioDigitalOut:
         for (int i = 1; i <= 4; ++i)
-          l->AddDO(QStringLiteral("DO%1").arg(i), QStringLiteral("Relay %1").arg(i), QStringLiteral("Relay%1").arg(i),
-                   {}, {}, "Relay", "N.O.", 0, QString::number(i), true, uint16_t(210 + i), true, 1, 0, 500, 0);
-        l->AddDO("DO5", "Heater SSR", "SSR", {}, {}, "SSR", "N.C.", 0, "5", true, 215, true, 1, 0, 500, 0);
+          l->AddDO({.WPXLabel = QStringLiteral("DO%1").arg(i),
+                    .Name = QStringLiteral("Relay%1").arg(i),
+                    .Description = QStringLiteral("Relay %1").arg(i),
+                    .ReadOnly = true,
+                    .MajorVersion = 1,
+                    .ModbusAddress = uint16_t(210 + i),
+                    .OutputType = "Relay",
+                    .Polarity = "N.O.",
+                    .Pin = QString::number(i)});
+        l->AddDO({.WPXLabel = "DO5",
+                  .Name = "SSR",
+                  .Description = "Heater SSR",
+                  .ReadOnly = true,
+                  .MajorVersion = 1,
+                  .ModbusAddress = 215,
+                  .OutputType = "SSR",
+                  .Polarity = "N.C.",
+                  .Pin = "5"});
         break;
       case ioAnalogIn:
-        l->AddAI("AI1", "Air temperature", "S1", {}, {}, 1, "°C", "PT1000;NTC-10K;0-10 V", "NTC-10K",
-                 -60, 120, 0, "10", true, 220, true, 1, 0, 500, 0, {}, nullptr);
-        l->AddAI("AI2", "Suction pressure", "P1", {}, {}, 2, "bar", "4-20 mA;0-10 V", "4-20 mA", -1, 50,
-                 0, "11", true, 221, true, 1, 0, 500, 0, {}, nullptr);
+        l->AddAI({.WPXLabel = "AI1",
+                  .Name = "S1",
+                  .Description = "Air temperature",
+                  .Uom = "°C",
+                  .Min = -60,
+                  .Max = 120,
+                  .Decimals = 1,
+                  .ReadOnly = true,
+                  .MajorVersion = 1,
+                  .ModbusAddress = 220,
+                  .Pin = "10",
+                  .IOType = "PT1000;NTC-10K;0-10 V",
+                  .DefaultType = "NTC-10K"},
+                 nullptr);
+        l->AddAI({.WPXLabel = "AI2",
+                  .Name = "P1",
+                  .Description = "Suction pressure",
+                  .Uom = "bar",
+                  .Min = -1,
+                  .Max = 50,
+                  .Decimals = 2,
+                  .ReadOnly = true,
+                  .MajorVersion = 1,
+                  .ModbusAddress = 221,
+                  .Pin = "11",
+                  .IOType = "4-20 mA;0-10 V",
+                  .DefaultType = "4-20 mA"},
+                 nullptr);
         break;
       case ioAnalogOut:
-        l->AddAO("AO1", "Fan speed", "Fan", {}, {}, 0, "%", "0-10 V", "0-10 V", 0, "20", true, 230, true, 1,
-                 0, 500, 0);
+        l->AddAO({.WPXLabel = "AO1",
+                  .Name = "Fan",
+                  .Description = "Fan speed",
+                  .Uom = "%",
+                  .ReadOnly = true,
+                  .MajorVersion = 1,
+                  .ModbusAddress = 230,
+                  .Pin = "20",
+                  .IOType = "0-10 V",
+                  .DefaultType = "0-10 V"});
         break;
     }
   }
 
   void DoAddIOValues_1_6(TModBusIOList* l) override {
     ++FAddIO16Calls;
-    l->AddAI("AI1", "Air temperature (1.6)", "S1", {}, {}, 1, "°C", "PT1000", "PT1000", -60, 120, 0, "10",
-             true, 220, true, 1, 0, 500, 0, {}, nullptr);
+    l->AddAI({.WPXLabel = "AI1",
+              .Name = "S1",
+              .Description = "Air temperature (1.6)",
+              .Uom = "°C",
+              .Min = -60,
+              .Max = 120,
+              .Decimals = 1,
+              .ReadOnly = true,
+              .MajorVersion = 1,
+              .ModbusAddress = 220,
+              .Pin = "10",
+              .IOType = "PT1000",
+              .DefaultType = "PT1000"},
+             nullptr);
   }
 };
 

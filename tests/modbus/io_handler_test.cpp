@@ -13,19 +13,38 @@ namespace {
 void AddOutputs(TModbusItemList* sender) {
   auto* l = static_cast<TModBusIOList*>(sender);
   for (int i = 1; i <= 4; ++i)
-    l->AddDO(QStringLiteral("DO%1").arg(i), QStringLiteral("Relay %1").arg(i), QStringLiteral("Relay%1").arg(i), {},
-             {}, "Relay", i == 2 ? "N.C." : "N.O.", 0, "", true, uint16_t(100 + i), true, 1, 0, 500, 0);
-  l->AddDO("DO5", "Heater", "SSR", {}, {}, "SSR", "N.O.", 0, "", true, 105, true, 1, 0, 500, 0);
-  l->AddDO("DO6", "Optional", "Opt", [](const TModbusItemList* p) { return p->IntVal(0) != 0; }, {}, "Relay", "N.O.",
-           0, "", true, 106, true, 1, 0, 500, 0);
+    l->AddDO({.WPXLabel = QStringLiteral("DO%1").arg(i),
+              .Name = QStringLiteral("Relay%1").arg(i),
+              .Description = QStringLiteral("Relay %1").arg(i),
+              .ReadOnly = true,
+              .MajorVersion = 1,
+              .ModbusAddress = uint16_t(100 + i),
+              .OutputType = "Relay",
+              .Polarity = i == 2 ? "N.C." : "N.O."});
+  l->AddDO({.WPXLabel = "DO5",
+            .Name = "SSR",
+            .Description = "Heater",
+            .ReadOnly = true,
+            .MajorVersion = 1,
+            .ModbusAddress = 105,
+            .OutputType = "SSR",
+            .Polarity = "N.O."});
+  l->AddDO({.WPXLabel = "DO6",
+            .Name = "Opt",
+            .Description = "Optional",
+            .VisibleFunc = [](const TModbusItemList* p) { return p->IntVal(0) != 0; },
+            .ReadOnly = true,
+            .MajorVersion = 1,
+            .ModbusAddress = 106,
+            .OutputType = "Relay",
+            .Polarity = "N.O."});
 }
 
 class IOHandler : public ::testing::Test {
  protected:
   void SetUp() override {
     SetCurrentDeviceVersion(2, 0);
-    Params.AddParameter("s01", "", "", "Option", "", "", "", true, 0, 1, 0, {}, {}, 0, mptInt, false, 0, 0, {}, {},
-                        false, false, 1, 0, 500, 0, 50, 0, 0, 0, 0, 0);
+    Params.AddParameter({.WPXLabel = "s01", .Name = "Option", .Max = 1, .MajorVersion = 1, .ModbusAddress = 50});
     DO.FSSRDONames << "SSR";
     DO.FOnAddIOValues = AddOutputs;
     DO.Initialize();

@@ -10,14 +10,26 @@ namespace kv {
 namespace {
 
 TModbusItem* Add(TModbusItemList& list, const QString& code, uint16_t addr, int major = 0, int minor = 0) {
-  return list.AddItem(code, code + QStringLiteral(" name"), QString(), QString(), QString(), true, -32768, 65535, 0, 0,
-                      mptInt, TVisibleFunc(), QString(), false, major, minor, 500, 0, addr);
+  return list.AddItem({.WPXLabel = code,
+                       .Name = code + QStringLiteral(" name"),
+                       .Min = -32768,
+                       .Max = 65535,
+                       .MajorVersion = major,
+                       .MinorVersion = minor,
+                       .ModbusAddress = addr});
 }
 
 TModbusParameter* AddParam(TModbusParameterList& list, const QString& code, uint16_t addr, uint16_t altAddr = 0) {
-  return list.AddParameter(code, "G1", "G2", code + QStringLiteral(" name"), QString(), QString(), QString(), true, -1000,
-                           1000, 0, {}, {}, 0, mptInt, false, 0, 0, TVisibleFunc(), QString(), false, false, 0, 0,
-                           500, 0, addr, altAddr, altAddr ? 1 : 0, 0, altAddr ? 500 : 0, 0);
+  return list.AddParameter({.WPXLabel = code,
+                           .Group1 = "G1",
+                           .Group2 = "G2",
+                           .Name = code + QStringLiteral(" name"),
+                           .Min = -1000,
+                           .Max = 1000,
+                           .ModbusAddress = addr,
+                           .AltAddr = altAddr,
+                           .AltMajorVersion = altAddr ? 1 : 0,
+                           .AltMajorVersionUntil = altAddr ? 500 : 0});
 }
 
 enum TLinkKind { lkTCP, lkRTU };
@@ -193,12 +205,21 @@ TEST_P(ItemHandlerTcp, ErrorLinesForEveryKindOfRequest) {
   h.ReadValueFromDevice(4);
   ASSERT_TRUE(WaitForTransactionsToFinish(h));
   EXPECT_EQ(h.Errors(), QStringList{"R05.R05 name\n Generated error:Timed out (no reply)"});
+  // The handler knows which item a single read was for, until the next operation starts.
+  auto requestItems = [&h] {
+    std::vector<TModbusItem*> found;
+    for (quint32 id = 1; id < 1000; ++id)
+      if (TModbusItem* it = h.ItemOfRequest(id)) found.push_back(it);
+    return found;
+  };
+  EXPECT_EQ(requestItems(), std::vector<TModbusItem*>{list.Items(4)});
 
   h.ClearErrors();
   h.SetAutoClearErrors(false);
   list.SetIntVal(0, 1);
   list.SetIntVal(1, 2);
   h.WriteValuesToDevice(TLabelList{0, 1});
+  EXPECT_TRUE(requestItems().empty());
   h.WriteValueToDevice(uint16_t(10), 7u, true);
   h.SetQuickApplMenuToUser(10);
   ASSERT_TRUE(WaitForTransactionsToFinish(h));

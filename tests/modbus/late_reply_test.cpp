@@ -42,8 +42,7 @@ class LateReply : public ::testing::Test {
 };
 
 TModbusItem* Add(TModbusItemList& list, const QString& code, uint16_t addr) {
-  return list.AddItem(code, code, QString(), QString(), QString(), true, 0, 65535, 0, 0, mptInt, TVisibleFunc(),
-                      QString(), false, 0, 0, 500, 0, addr);
+  return list.AddItem({.WPXLabel = code, .Name = code, .Max = 65535, .ModbusAddress = addr});
 }
 
 // Single requests of the same size, one after the other, whatever the caller does after

@@ -9,9 +9,23 @@ using namespace kv;
 namespace {
 TModbusParameter* Add(TModbusParameterList& l, const QString& code, uint16_t addr, double factory = 0,
                       int decimals = 0, double max = 1000) {
-  return l.AddParameter(code, "Page", "Sub", code + " name", "A  long   description", "", "", true, -100.00004, max,
-                        factory, {}, {}, decimals, decimals ? mptScaledFloat : mptInt, true, 1, 2, {}, "Always",
-                        false, true, 1, 0, 500, 0, addr, 0, 0, 0, 0, 0);
+  return l.AddParameter({.WPXLabel = code,
+                        .Group1 = "Page",
+                        .Group2 = "Sub",
+                        .Name = code + " name",
+                        .Description = "A  long   description",
+                        .Min = -100.00004,
+                        .Max = max,
+                        .Factory = factory,
+                        .Decimals = decimals,
+                        .ParamType = decimals ? mptScaledFloat : mptInt,
+                        .Lockable = true,
+                        .ReadLevel = 1,
+                        .WriteLevel = 2,
+                        .VisibleFuncStr = "Always",
+                        .Backup = true,
+                        .MajorVersion = 1,
+                        .ModbusAddress = addr});
 }
 }  // namespace
 
@@ -27,9 +41,6 @@ TEST(ItemList, CommonInitialisation) {
   EXPECT_TRUE(p->FIsAlarm);
   EXPECT_FALSE(l.Items(0)->FIsAlarm);
   EXPECT_EQ(p->NameAndDescription(), "AlarmX name. (A long description. AlarmX)");
-  EXPECT_EQ(p->LineTitle(), "AlarmX name");
-  EXPECT_EQ(p->FLineWidth, 3);
-  EXPECT_NE(l.Items(0)->FLineColor, p->FLineColor);  // the palette cycles
   p->FValue = 7;
   p->ResetToFactory();
   EXPECT_FLOAT_EQ(p->FValue, 1.2346f);
@@ -45,11 +56,6 @@ TEST(ItemList, Lookups) {
   EXPECT_EQ(l.IntWPXValue("R02"), 3);
   EXPECT_EQ(l.ItemFromAddr(3020), l.Items(1));
   EXPECT_EQ(l.ItemFromAddr(1), nullptr);
-  l.Items(1)->FID = 17;
-  EXPECT_EQ(l.ItemFromID(17), l.Items(1));
-  l.ClearIDs();
-  EXPECT_EQ(l.ItemFromID(17), nullptr);
-  EXPECT_EQ(l.Items(0)->FID, kNoTransactionID);
   EXPECT_THROW(l.Items(2), std::out_of_range);
   EXPECT_THROW(l.Items(-1), std::out_of_range);
 
@@ -81,10 +87,34 @@ TEST(ItemList, AssignValuesSkipsUniqueAndReadOnlyRows) {
 
 TEST(ItemList, IOItemsGroupsAndLabelLists) {
   TModBusIOList io;
-  auto* di = io.AddDI("DI_1", "Door", "Door contact", {}, "", "NO", 2, "12", false, 5120, true, 1, 0, 500, 0);
-  auto* dO = io.AddDO("DO_1", "Fan", "Fan", {}, "", "Relay", "NC", 1, "1", false, 5200, true, 1, 0, 500, 0);
-  auto* ao = io.AddAO("AO_1", "Valve", "Valve", {}, "", 1, "%", "0-10 V;2-10 V", "2-10 V", 1, "20", false, 5400,
-                      true, 1, 0, 500, 0);
+  auto* di = io.AddDI({.WPXLabel = "DI_1",
+                       .Name = "Door contact",
+                       .Description = "Door",
+                       .MajorVersion = 1,
+                       .ModbusAddress = 5120,
+                       .Polarity = "NO",
+                       .Priority = 2,
+                       .Pin = "12"});
+  auto* dO = io.AddDO({.WPXLabel = "DO_1",
+                       .Name = "Fan",
+                       .Description = "Fan",
+                       .MajorVersion = 1,
+                       .ModbusAddress = 5200,
+                       .OutputType = "Relay",
+                       .Polarity = "NC",
+                       .Priority = 1,
+                       .Pin = "1"});
+  auto* ao = io.AddAO({.WPXLabel = "AO_1",
+                       .Name = "Valve",
+                       .Description = "Valve",
+                       .Uom = "%",
+                       .Decimals = 1,
+                       .MajorVersion = 1,
+                       .ModbusAddress = 5400,
+                       .Priority = 1,
+                       .Pin = "20",
+                       .IOType = "0-10 V;2-10 V",
+                       .DefaultType = "2-10 V"});
   EXPECT_EQ(di->FParamType, mptBoolOn);
   EXPECT_EQ(di->IOKind(), ioDigitalIn);
   EXPECT_EQ(di->FPhysicalIO, -1);

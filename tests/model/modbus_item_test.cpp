@@ -19,14 +19,22 @@ class CelsiusSetting : public IUnitSetting {
 // A parameter list with one scaled row, built as the catalogues build theirs.
 TModbusParameter* AddScaled(TModbusParameterList& l, const QString& code, double min, double max, int decimals,
                             const QString& uom = QString(), double factory = 0) {
-  return l.AddParameter(code, "G", "", code, "", "", uom, true, min, max, factory, {}, {}, decimals, mptScaledFloat,
-                        false, 0, 0, {}, "", false, false, 0, 0, 500, 0, 100, 0, 0, 0, 0, 0);
+  return l.AddParameter({.WPXLabel = code,
+                        .Group1 = "G",
+                        .Name = code,
+                        .Uom = uom,
+                        .Min = min,
+                        .Max = max,
+                        .Factory = factory,
+                        .Decimals = decimals,
+                        .ParamType = mptScaledFloat,
+                        .ModbusAddress = 100});
 }
 
 TModbusParameter* AddTyped(TModbusParameterList& l, const QString& code, TModbusParameterType t,
                            const QString& enumStr = QString()) {
-  return l.AddParameter(code, "G", "", code, "", enumStr, "", true, 0, 65535, 0, {}, {}, 0, t, false, 0, 0, {}, "",
-                        false, false, 0, 0, 500, 0, 200, 0, 0, 0, 0, 0);
+  return l.AddParameter(
+      {.WPXLabel = code, .Group1 = "G", .Name = code, .EnumStr = enumStr, .Max = 65535, .ParamType = t, .ModbusAddress = 200});
 }
 
 struct ItemModelTest : ::testing::Test {
@@ -82,6 +90,37 @@ TEST_F(ItemModelTest, EncodingRoundsTiesToEvenAndWrapsNegatives) {
   EXPECT_EQ(i->IntValue(), 65535);
 }
 
+TEST_F(ItemModelTest, WordEncodingLeavesTheStoredValueAlone) {
+  // back: what the word decodes to; whole-number types take the word as it is, so a
+  // negative whole number comes back as its two's complement.
+  struct Case { TModbusParameterType t; int dec; double max; float value; uint16_t word; float back; };
+  const Case cases[] = {
+      {mptScaledFloat, 1, 100, -12.5f, 65411, -12.5f},   {mptScaledFloat, 2, 100, -0.05f, 65531, -0.05f},
+      {mptScaledFloat, 1, 6553.5, 6000.0f, 60000, 6000.0f}, {mptScaledFloat, 0, 100, 3.0f, 3, 3.0f},
+      {mptInt, 0, 65535, -1.0f, 65535, 65535.0f},         {mptBoolOn, 0, 65535, 1.0f, 1, 1.0f},
+      {mptBoolYes, 0, 65535, 0.0f, 0, 0.0f},               {mptMinutes, 0, 65535, 90.0f, 90, 90.0f},
+      {mptEnum, 0, 65535, 3.0f, 3, 3.0f},
+  };
+  for (const auto& c : cases) {
+    TModbusParameterList l;
+    auto* p = c.t == mptScaledFloat ? AddScaled(l, "X", -100, c.max, c.dec) : AddTyped(l, "X", c.t, "0:A;3:D");
+    p->FValue = 42;
+    p->FRawValue = 7;
+    EXPECT_EQ(EncodeWord(*p, c.value), c.word) << c.t << " " << c.value;
+    EXPECT_FLOAT_EQ(DecodeWord(*p, c.word), c.back) << c.t << " " << c.word;
+    EXPECT_EQ(p->FValue, 42.0f);
+    EXPECT_EQ(p->FRawValue, 7);
+    // The item's own encoding is the same function over its stored value.
+    p->FValue = c.value;
+    EXPECT_EQ(p->WriteValue(), c.word);
+    p->SetReadValue(c.word);
+    EXPECT_FLOAT_EQ(p->FValue, c.back);
+    EXPECT_EQ(p->FRawValue, c.word);
+  }
+  EXPECT_TRUE(InvalidWord(32767));
+  EXPECT_FALSE(InvalidWord(32766));
+}
+
 TEST_F(ItemModelTest, InvalidReadingShowsStarsForEveryType) {
   TModbusParameterList l;
   const TModbusParameterType types[] = {mptInt, mptScaledFloat, mptBoolOn, mptMinutes, mptEnum, mptManualAction};
@@ -99,10 +138,17 @@ TEST_F(ItemModelTest, InvalidReadingShowsStarsForEveryType) {
 
 TEST_F(ItemModelTest, VersionWindowIsInclusiveAndOpenWhileOffline) {
   TModbusParameterList l;
-  auto* p = l.AddParameter("V", "G", "", "V", "", "", "", true, 0, 10, 0, {}, {}, 0, mptInt, false, 0, 0, {}, "",
-                           false, false, 13, 80, 500, 0, 1, 0, 0, 0, 0, 0);
-  auto* w = l.AddParameter("W", "G", "", "W", "", "", "", true, 0, 10, 0, {}, {}, 0, mptInt, false, 0, 0, {}, "",
-                           false, false, 1, 20, 1, 71, 2, 0, 0, 0, 0, 0);
+  auto* p = l.AddParameter(
+      {.WPXLabel = "V", .Group1 = "G", .Name = "V", .Max = 10, .MajorVersion = 13, .MinorVersion = 80, .ModbusAddress = 1});
+  auto* w = l.AddParameter({.WPXLabel = "W",
+                            .Group1 = "G",
+                            .Name = "W",
+                            .Max = 10,
+                            .MajorVersion = 1,
+                            .MinorVersion = 20,
+                            .MajorVersionUntil = 1,
+                            .MinorVersionUntil = 71,
+                            .ModbusAddress = 2});
   struct Case { int major, minor; bool offline; bool v, w; };
   const Case cases[] = {
       {13, 70, false, false, false}, {13, 80, false, true, false}, {14, 0, false, true, false},
@@ -233,8 +279,19 @@ TEST_F(ItemModelTest, AnalogTypesAndPpmRangeBinding) {
   TModbusParameterList params;
   auto* range = AddTyped(params, "P25", mptEnum, "0:0-100 ppm;1:0-1000 ppm;2:0-50.00 ppb;3:Other");
   TModBusIOList io;
-  auto* ai = io.AddAI("AI_15", "Gas", "Gas", {}, "", 0, "ppm", " NTC-10K;;PT1000 ; 4-20 mA", "PT1000", 0, 500, 1,
-                      "15", false, 5300, true, 1, 0, 500, 0, [](TModbusItemList* p) { return p->Items(0); }, &params);
+  auto* ai = io.AddAI({.WPXLabel = "AI_15",
+                       .Name = "Gas",
+                       .Description = "Gas",
+                       .Uom = "ppm",
+                       .Max = 500,
+                       .MajorVersion = 1,
+                       .ModbusAddress = 5300,
+                       .Priority = 1,
+                       .Pin = "15",
+                       .IOType = " NTC-10K;;PT1000 ; 4-20 mA",
+                       .DefaultType = "PT1000",
+                       .ParamValFunc = [](TModbusItemList* p) { return p->Items(0); }},
+                      &params);
   EXPECT_EQ(ai->FIOType, (QStringList{"NTC-10K", "PT1000", "4-20 mA"}));
   EXPECT_EQ(ai->FSelectedType, 1);
   EXPECT_EQ(ai->GetPredefFromSelectedType(), 7);

@@ -21,8 +21,15 @@ struct TFixture {
   }};
   TFixture() {
     for (const char* code : {"A", "B", "C"})
-      List.AddParameter(code, "g", "", code, "", "", "", true, 0, 100, 0, {}, {}, 0, mptInt, false, 0, 2, {}, "",
-                        false, true, 1, 20, 500, 0, 3000, 0, 0, 0, 0, 0);
+      List.AddParameter({.WPXLabel = code,
+                         .Group1 = "g",
+                         .Name = code,
+                         .Max = 100,
+                         .WriteLevel = 2,
+                         .Backup = true,
+                         .MajorVersion = 1,
+                         .MinorVersion = 20,
+                         .ModbusAddress = 3000});
     List.SetIntVal(0, 1);
     List.SetIntVal(1, 2);
     List.SetIntVal(2, 0);

@@ -29,8 +29,22 @@ void AddRows(TModbusItemList* sender) {
   auto* l = static_cast<TModbusParameterList*>(sender);
   auto add = [l](const char* code, const char* name, const char* enums, double min, double max, double factory,
                  int dec, TModbusParameterType t, uint16_t addr, TVisibleFunc vis = {}, TMinMaxValFunc maxFunc = {}) {
-    return l->AddParameter(code, "G", "S", name, QStringLiteral("About ") + name, enums, "", true, min, max, factory,
-                           {}, maxFunc, dec, t, false, 0, 0, vis, {}, false, true, 1, 0, 500, 0, addr, 0, 0, 0, 0, 0);
+    return l->AddParameter({.WPXLabel = code,
+                            .Group1 = "G",
+                            .Group2 = "S",
+                            .Name = name,
+                            .Description = QStringLiteral("About ") + name,
+                            .EnumStr = enums,
+                            .Min = min,
+                            .Max = max,
+                            .Factory = factory,
+                            .MaxValFunc = maxFunc,
+                            .Decimals = dec,
+                            .ParamType = t,
+                            .VisibleFunc = vis,
+                            .Backup = true,
+                            .MajorVersion = 1,
+                            .ModbusAddress = addr});
   };
   add("i01", "Count", "", -5.4, 20.6, 3, 0, mptInt, 10);
   add("t01", "Temperature", "", -40, 60, -2.5, 1, mptScaledFloat, 11);
