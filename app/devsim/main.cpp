@@ -10,12 +10,9 @@
 
 #include "app/devsim/devsim_options.h"
 #include "sim/modbus_server.h"
+#include "sim/qva_device.h"
 #include "sim/rdc210_device.h"
 #include "sim/sim_device.h"
-#ifdef KV_SIM_HAS_QVA
-#include "sim/qva_device.h"
-#define KV_DEVSIM_QVA 1
-#endif
 
 namespace {
 volatile std::sig_atomic_t GStop = 0;
@@ -53,9 +50,6 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < bytes.size(); i += 2)
       image.push_back(static_cast<uint16_t>((uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1])));
   }
-#ifndef KV_DEVSIM_QVA
-  if (options.Family == devsim::TFamily::QVA) return Fail("this build has no QVA simulation", 2);
-#endif
 
   std::vector<sim::TRegisterMapRow> rows;
   if (!options.MapFile.empty() && !sim::LoadRegisterMap(options.MapFile, rows, error)) return Fail(error, 2);
@@ -80,14 +74,12 @@ int main(int argc, char** argv) {
       const uint32_t seed = options.Seed * 7919u + static_cast<uint32_t>(s * 256 + id);
       std::unique_ptr<sim::TSimDevice> device;
       if (options.Family == devsim::TFamily::QVA) {
-#ifdef KV_DEVSIM_QVA
         auto q = std::make_unique<sim::TQvaDevice>(options.Identity, options.Secrets, seed);
         q->SetRunningImage(image);
         q->SetRebootMs(options.RebootMs);
         q->SetImageFile(options.ImageFile);
         for (const auto& [block, next] : options.AskBlock) q->AddAskBlock(block, next);
         device = std::move(q);
-#endif
       } else {
         device = std::make_unique<sim::TRdc210Device>(options.Family == devsim::TFamily::RDC260, options.Identity,
                                                       options.Secrets, seed);
