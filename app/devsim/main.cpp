@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvanto-devsim: serves simulated controllers (or plain register maps) over Modbus TCP and RTU.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,11 @@
 #include "sim/sim_device.h"
 
 namespace {
-volatile std::sig_atomic_t GStop = 0;
-void OnSignal(int) { GStop = 1; }
+// The signal may arrive on any of the servers' threads while the main thread polls: a
+// lock-free atomic is safe in both roles, a volatile sig_atomic_t only within one thread.
+std::atomic<bool> GStop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+void OnSignal(int) { GStop.store(true); }
 
 int Fail(const std::string& error, int code) {
   std::cerr << "kelvanto-devsim: " << error << "\n";
