@@ -8,6 +8,9 @@
 #include <QMetaObject>
 
 #include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 #include "base/translate.h"
@@ -60,6 +63,9 @@ void TDataAcquisitionRunner::Stop() {
   // A hand-over the worker posted just now must not block it forever: deliver it (it
   // returns at once because termination is requested) while waiting.
   while (!wait(10)) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  // Pairs with the lock at the end of run(): everything the thread did visibly happens
+  // before Stop returns, also for a thread checker that cannot see Qt's join.
+  std::lock_guard l(FErrorLock);
 }
 
 QString TDataAcquisitionRunner::ErrorText() const {
@@ -88,14 +94,54 @@ void TDataAcquisitionRunner::NewTime(double time) {
   requestInterruption();
 }
 
+namespace {
+
+// Taken by a runner while it posts a hand-over and by the UI thread before running one,
+// so that what the runner did before is seen through a standard mutex: a thread checker
+// cannot see into Qt's posting.
+std::mutex GHandOverPost;
+
+// Wakes the waiting runner when the hand-over it posted is gone, run or discarded.
+struct THandOver {
+  std::mutex Lock;
+  std::condition_variable Wake;
+  bool Done = false;
+};
+struct THandOverDone {
+  explicit THandOverDone(std::shared_ptr<THandOver> state) : State(std::move(state)) {}
+  THandOverDone(const THandOverDone&) = delete;
+  THandOverDone& operator=(const THandOverDone&) = delete;
+  ~THandOverDone() {
+    {
+      std::lock_guard l(State->Lock);
+      State->Done = true;
+    }
+    State->Wake.notify_all();
+  }
+  std::shared_ptr<THandOver> State;
+};
+
+}  // namespace
+
 void TDataAcquisitionRunner::Synchronize(const std::function<void()>& fn) {
   if (Terminated()) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this, &fn] {
-        if (!Terminated()) fn();
-      },
-      Qt::BlockingQueuedConnection);
+  // What a blocking queued call does, on a standard mutex and condition: the UI thread's
+  // work then visibly happens before the runner goes on, also for a thread checker that
+  // cannot see into Qt's own semaphore.
+  auto state = std::make_shared<THandOver>();
+  {
+    std::lock_guard posting(GHandOverPost);
+    auto done = std::make_shared<THandOverDone>(state);
+    QMetaObject::invokeMethod(
+        this,
+        [this, &fn, done = std::move(done)] {
+          { std::lock_guard posted(GHandOverPost); }
+          if (!Terminated()) fn();
+        },
+        Qt::QueuedConnection);
+  }
+  std::unique_lock l(state->Lock);
+  state->Wake.wait(l, [&] { return state->Done; });
 }
 
 void TDataAcquisitionRunner::run() {
@@ -109,6 +155,7 @@ void TDataAcquisitionRunner::run() {
       requestInterruption();
     }
   }
+  std::lock_guard l(FErrorLock);  // the thread's last step; see Stop
 }
 
 void TDataAcquisitionRunner::ChangeDevice(uint32_t address) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvanto-devsim: serves simulated controllers (or plain register maps) over Modbus TCP and RTU.
-#include <tuple>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,19 +8,20 @@
 #include <iostream>
 #include <iterator>
 #include <thread>
+#include <tuple>
 
 #include "app/devsim/devsim_options.h"
 #include "sim/modbus_server.h"
+#include "sim/qva_device.h"
 #include "sim/rdc210_device.h"
 #include "sim/sim_device.h"
-#ifdef KV_SIM_HAS_QVA
-#include "sim/qva_device.h"
-#define KV_DEVSIM_QVA 1
-#endif
 
 namespace {
-volatile std::sig_atomic_t GStop = 0;
-void OnSignal(int) { GStop = 1; }
+// The signal may arrive on any of the servers' threads while the main thread polls: a
+// lock-free atomic is safe in both roles, a volatile sig_atomic_t only within one thread.
+std::atomic<bool> GStop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+void OnSignal(int) { GStop.store(true); }
 
 int Fail(const std::string& error, int code) {
   std::cerr << "kelvanto-devsim: " << error << "\n";
@@ -54,9 +55,6 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < bytes.size(); i += 2)
       image.push_back(static_cast<uint16_t>((uint8_t(bytes[i]) << 8) | uint8_t(bytes[i + 1])));
   }
-#ifndef KV_DEVSIM_QVA
-  if (options.Family == devsim::TFamily::QVA) return Fail("this build has no QVA simulation", 2);
-#endif
 
   std::vector<sim::TRegisterMapRow> rows;
   if (!options.MapFile.empty() && !sim::LoadRegisterMap(options.MapFile, rows, error)) return Fail(error, 2);
@@ -84,14 +82,12 @@ int main(int argc, char** argv) {
       const uint32_t seed = options.Seed * 7919u + static_cast<uint32_t>(s * 256 + id);
       std::unique_ptr<sim::TSimDevice> device;
       if (options.Family == devsim::TFamily::QVA) {
-#ifdef KV_DEVSIM_QVA
         auto q = std::make_unique<sim::TQvaDevice>(identity, options.Secrets, seed);
         q->SetRunningImage(image);
         q->SetRebootMs(options.RebootMs);
         q->SetImageFile(options.ImageFile);
         for (const auto& [block, next] : options.AskBlock) q->AddAskBlock(block, next);
         device = std::move(q);
-#endif
       } else {
         device = std::make_unique<sim::TRdc210Device>(options.Family == devsim::TFamily::RDC260, identity,
                                                       options.Secrets, seed);

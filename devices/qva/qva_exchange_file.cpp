@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/atomic_file.h"
-#include "base/translate.h"
+#include "model/translate_qt.h"
 
 namespace kv::qva {
 
@@ -144,7 +144,7 @@ bool ExportToKelvantoMobile(const QString& fileName, const TQVAProperties& qva,
   if (WriteFileAtomically(fileName.toStdString(), std::string_view(text.constData(), size_t(text.size())), &why))
     return true;
   if (error)
-    *error = QString::fromUtf8(_("Could not write the file %1: %2")).arg(fileName, QString::fromStdString(why));
+    *error = TrQ("Could not write the file %1: %2").arg(fileName, QString::fromStdString(why));
   return false;
 }
 
@@ -164,7 +164,7 @@ TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TQVAProperties
   // without scanning, so a file with many members cannot stall the import.
   const std::string text = DecodeExchangeBytes(bytes).toStdString();
   if (!WithinExchangeLimits(text))
-    return Error(QString::fromUtf8(_("The file is nested too deeply or holds too many values to be settings.")));
+    return Error(TrQ("The file is nested too deeply or holds too many values to be settings."));
   nlohmann::json root;
   try {
     root = nlohmann::json::parse(text, nullptr, false);
@@ -173,17 +173,17 @@ TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TQVAProperties
   }
   if (root.is_discarded()) return TExchangeImportResult{};
 
-  if (!root.is_object()) return Error(QString::fromUtf8(_("The file is no settings object.")));
+  if (!root.is_object()) return Error(TrQ("The file is no settings object."));
   const std::optional<int64_t> major = IntegerMember(root, "firmwareVersionMajor");
-  if (!major) return Error(QString::fromUtf8(_("The member \"firmwareVersionMajor\" is missing or no integer.")));
+  if (!major) return Error(TrQ("The member \"firmwareVersionMajor\" is missing or no integer."));
   const std::optional<int64_t> minor = IntegerMember(root, "firmwareVersionMinor");
-  if (!minor) return Error(QString::fromUtf8(_("The member \"firmwareVersionMinor\" is missing or no integer.")));
+  if (!minor) return Error(TrQ("The member \"firmwareVersionMinor\" is missing or no integer."));
   if (*major > kNewestSupportedMajor || (*major == kNewestSupportedMajor && *minor > kNewestSupportedMinor))
-    return Error(QString::fromUtf8(_("Imported settings are not supported by current version of Kelvanto. "
-                                     "Please check for a newer version of Kelvanto.")));
+    return Error(TrQ("Imported settings are not supported by current version of Kelvanto. "
+                     "Please check for a newer version of Kelvanto."));
   auto parameters = root.find("parameters");
   if (parameters == root.end() || !parameters->is_object())
-    return Error(QString::fromUtf8(_("No valid parameters found in imported file.")));
+    return Error(TrQ("No valid parameters found in imported file."));
 
   // Only the rows the file can carry take a member; a member that is absent or null
   // leaves its row as it is (so a file without "53" keeps the name and one without
@@ -203,7 +203,7 @@ TExchangeImportResult ImportExchangeText(const QByteArray& bytes, TQVAProperties
 TExchangeImportResult ImportFromKelvantoMobile(const QString& fileName, TQVAProperties& qva) {
   std::string bytes, why;
   if (!ReadWholeFile(fileName.toStdString(), bytes, &why, kMaxFileBytes))
-    return Error(QString::fromUtf8(_("Could not read the file %1: %2")).arg(fileName, QString::fromStdString(why)));
+    return Error(TrQ("Could not read the file %1: %2").arg(fileName, QString::fromStdString(why)));
   return ImportExchangeText(QByteArray::fromStdString(bytes), qva);
 }
 

@@ -1,19 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/test_support.h"
 
-#include <sys/prctl.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
 
 namespace kv::test {
+
+namespace {
+// Part of util-linux, which every Debian system has.
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+}  // namespace
 
 TTempDir::TTempDir() { FDir.setAutoRemove(true); }
 
@@ -47,63 +61,172 @@ TChildProcess::TChildProcess() = default;
 
 TChildProcess::~TChildProcess() { Stop(); }
 
+namespace {
+
+// An unnamed temporary file (removed from its folder at once), or -1.
+int AnonymousFile() {
+  QByteArray templ = QFile::encodeName(QDir::tempPath()) + "/kv-child-XXXXXX";
+  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(templ.constData());
+  return fd;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Sleeps in short steps while polling; the children start and stop within milliseconds.
+constexpr unsigned kPollUs = 5000;
+
+}  // namespace
+
 bool TChildProcess::Start(const QString& program, const QStringList& args, QString* error) {
   Stop();
   FOut.clear();
-  FProcess = std::make_unique<QProcess>();
-  FProcess->setProgram(program);
-  FProcess->setArguments(args);
-  // The child dies with the test process, even when the test crashes.
-  FProcess->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-  FProcess->start(QIODevice::ReadOnly);
-  if (!FProcess->waitForStarted(5000)) {
-    if (error) *error = program + QStringLiteral(": ") + FProcess->errorString();
-    FProcess.reset();
+  FErrRead = 0;
+  const QByteArray path = QFile::encodeName(program);
+  if (!QFileInfo(program).isAbsolute() || ::access(path.constData(), X_OK) != 0) {
+    if (error) *error = program + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT));
     return false;
   }
+  FOutFd = AnonymousFile();
+  FErrFd = AnonymousFile();
+  if (FOutFd < 0 || FErrFd < 0) {
+    if (error) *error = QStringLiteral("no temporary file for the output of ") + program;
+    Stop();
+    return false;
+  }
+
+  // setpriv gives the child the parent-death signal (posix_spawn has no hook for it) and
+  // then executes the program in the same process, so the id stays the child's.
+  std::vector<QByteArray> argBytes{QByteArrayLiteral("setpriv"), QByteArrayLiteral("--pdeathsig"),
+                                   QByteArrayLiteral("KILL"), QByteArrayLiteral("--"), path};
+  for (const QString& a : args) argBytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& a : argBytes) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, FOutFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, FErrFd, 2);
+  // The child holds none of the test's sockets, serial lines or pipes.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, kSetpriv, &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    if (error) *error = program + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(rc));
+    Stop();
+    return false;
+  }
+  FPid = pid;
+  FReaped = false;
+  FStatus = 0;
   return true;
 }
 
+bool TChildProcess::Poll() const {
+  if (FPid <= 0 || FReaped) return false;
+  int status = 0;
+  const pid_t r = ::waitpid(FPid, &status, WNOHANG);
+  if (r == 0) return true;
+  if (r == FPid) {
+    FStatus = status;
+  } else if (errno == EINTR) {
+    return true;
+  } else {
+    FStatus = -1;  // not our child any more: nothing left to wait for
+  }
+  FReaped = true;
+  return false;
+}
+
+QByteArray TChildProcess::ReadFrom(int fd, qint64 offset) {
+  QByteArray out;
+  if (fd < 0) return out;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, static_cast<off_t>(offset + out.size()));
+    if (n > 0) {
+      out.append(buf, static_cast<qsizetype>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return out;
+}
+
 bool TChildProcess::WaitForLines(const QString& prefix, int count, int timeoutMs, QStringList* lines) {
-  if (!FProcess) return false;
+  if (FPid <= 0) return false;
   QDeadlineTimer deadline(timeoutMs);
   QStringList found;
   for (;;) {
-    FOut += FProcess->readAllStandardOutput();
+    // Whether it ran is asked before reading, so that the output of a child that just
+    // ended is read in full once more.
+    const bool running = Poll();
+    FOut += ReadFrom(FOutFd, FOut.size());
     found.clear();
     for (const QString& l : QString::fromUtf8(FOut).split(QLatin1Char('\n')))
       if (l.startsWith(prefix)) found << l.trimmed();
-    if (found.size() >= count) break;
-    if (deadline.hasExpired() || FProcess->state() == QProcess::NotRunning) break;
-    FProcess->waitForReadyRead(static_cast<int>(std::max<qint64>(1, std::min<qint64>(100, deadline.remainingTime()))));
+    if (found.size() >= count || deadline.hasExpired() || !running) break;
+    ::usleep(kPollUs);
   }
   if (lines) *lines = found;
   return found.size() >= count;
 }
 
 void TChildProcess::Stop() {
-  if (!FProcess) return;
-  if (FProcess->state() != QProcess::NotRunning) {
-    FProcess->terminate();
-    if (!FProcess->waitForFinished(3000)) {
-      FProcess->kill();
-      FProcess->waitForFinished(3000);
+  if (FPid > 0 && Poll()) {
+    ::kill(FPid, SIGTERM);
+    if (WaitForExit(3000) == -1 && Poll()) {
+      ::kill(FPid, SIGKILL);
+      int status = 0;
+      while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+      }
+      FReaped = true;
     }
   }
-  FProcess.reset();
+  FPid = 0;
+  FReaped = false;
+  CloseFd(FOutFd);
+  CloseFd(FErrFd);
+  FOut.clear();
+  FErrRead = 0;
 }
 
 int TChildProcess::WaitForExit(int timeoutMs) {
-  if (!FProcess) return -1;
-  if (FProcess->state() != QProcess::NotRunning && !FProcess->waitForFinished(timeoutMs)) return -1;
-  return FProcess->exitStatus() == QProcess::NormalExit ? FProcess->exitCode() : -1;
+  if (FPid <= 0) return -1;
+  QDeadlineTimer deadline(timeoutMs);
+  while (Poll()) {
+    if (deadline.hasExpired()) return -1;
+    ::usleep(kPollUs);
+  }
+  return FStatus >= 0 && WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1;
 }
 
-bool TChildProcess::Running() const { return FProcess && FProcess->state() != QProcess::NotRunning; }
+bool TChildProcess::Running() const { return Poll(); }
 
-qint64 TChildProcess::Pid() const { return FProcess ? FProcess->processId() : 0; }
+qint64 TChildProcess::Pid() const { return FPid; }
 
-QString TChildProcess::StdErr() { return FProcess ? QString::fromUtf8(FProcess->readAllStandardError()) : QString(); }
+QString TChildProcess::StdErr() {
+  const QByteArray err = ReadFrom(FErrFd, FErrRead);
+  FErrRead += err.size();
+  return QString::fromUtf8(err);
+}
 
 TDevSim::TDevSim() : FLogFile(FDir.File(QStringLiteral("requests.log"))) {}
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <QProcess>
+#include <sys/types.h>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <memory>
 
 namespace kv::test {
 
@@ -31,6 +31,10 @@ QStringList ReadLines(const QString& fileName);
 
 // A child process that is always ended: by the destructor (SIGTERM, then SIGKILL), and
 // by the kernel when the test process itself dies (parent-death signal).
+// Started with posix_spawn rather than fork: a fork of a process with threads (and of a
+// ThreadSanitizer build in particular) may copy locks held by other threads. Its standard
+// output and error go to unnamed temporary files, so the child never blocks on a full
+// pipe while the test is busy elsewhere.
 class TChildProcess {
  public:
   TChildProcess();
@@ -38,6 +42,8 @@ class TChildProcess {
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
 
+  // `program` is an absolute path; the child gets `args`, this process's environment and
+  // no standard input.
   bool Start(const QString& program, const QStringList& args, QString* error = nullptr);
   // Reads standard output until `count` lines starting with `prefix` came, or timeoutMs.
   bool WaitForLines(const QString& prefix, int count, int timeoutMs, QStringList* lines);
@@ -46,11 +52,23 @@ class TChildProcess {
   // normally within timeoutMs.
   int WaitForExit(int timeoutMs);
   bool Running() const;
+  // The id of the child started last, 0 before Start and after Stop.
   qint64 Pid() const;
+  // Standard error written since the last call.
   QString StdErr();
 
  private:
-  std::unique_ptr<QProcess> FProcess;
+  // Reaps the child when it has ended; true while it runs.
+  bool Poll() const;
+  // Bytes of `fd` from `offset` to its end.
+  static QByteArray ReadFrom(int fd, qint64 offset);
+
+  pid_t FPid = 0;
+  mutable bool FReaped = false;
+  mutable int FStatus = 0;
+  int FOutFd = -1;
+  int FErrFd = -1;
+  qint64 FErrRead = 0;
   QByteArray FOut;
 };
 
