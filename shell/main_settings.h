@@ -44,7 +44,9 @@ struct TMainSettings {
   // CurrentFileDir counts as missing.
   void Load(const TIniFile& ini);
   // Writes every key of "General" into the memory copy; the caller calls UpdateFile()
-  // (so one write carries the keys of all owners of the file).
+  // (so one write carries the keys of all owners of the file). Open the file afresh
+  // just before (TIniFile(MainSettingsFileName())): the recent-files list writes its
+  // section on its own while the program runs, and an old copy would undo that.
   void Save(TIniFile& ini) const;
 
   bool IsDarkStyle() const { return StyleName != QLatin1String(kLightStyleName); }

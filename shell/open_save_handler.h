@@ -41,6 +41,7 @@ class TOpenSaveHandler {
 
   // --- events -----------------------------------------------------------------------
   std::function<void(const QStringList& files)> OnOpenFile;
+  // Writes the document; throws when that failed (Modified then stays set).
   std::function<void(const QString& fileName)> OnSaveFile;
   std::function<void()> OnNewFile;
   std::function<void()> OnFileNameChange;
