@@ -55,7 +55,9 @@ bool TOpenSaveHandler::IsUntitled() const { return FFileName.compare(FDefFileNam
 
 QString TOpenSaveHandler::SaveQuestionText() const {
   QString text = CheckSaveMessage;
-  if (text.trimmed().isEmpty()) text = QString::fromUtf8(_("Save changes to")) + QStringLiteral(" %FileName?");
+  // One text rather than "Save changes to" + " %FileName?", so that languages can put
+  // the name where their grammar wants it; the English result is the same.
+  if (text.trimmed().isEmpty()) text = QString::fromUtf8(_("Save changes to %FileName?"));
   const QString name = VirtualUI ? QFileInfo(FFileName).fileName() : FFileName;
   // Replaced in one pass, so a file name that itself contains "%FileName" stays as it is.
   static const QRegularExpression placeholder(QStringLiteral("%FileName"), QRegularExpression::CaseInsensitiveOption);

@@ -61,8 +61,8 @@ class TOpenSaveHandler {
   bool IsUntitled() const;
 
   QString Filter;
-  // The prompt; every "%FileName" (any case) is replaced. Blank: "Save changes to" +
-  // " %FileName?" (translated).
+  // The prompt; every "%FileName" (any case) is replaced. Blank: "Save changes to
+  // %FileName?" (translated).
   QString CheckSaveMessage;
   // Only the file name (not the path) in the save prompt.
   bool VirtualUI = false;

@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <QVariant>
 
 #include <unistd.h>
 
@@ -65,13 +66,24 @@ void TSingleInstance::Listen() {
   FServer->listen(FServerName);
   connect(FServer, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = FServer->nextPendingConnection()) {
-      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-      connect(s, &QLocalSocket::readyRead, this, [this, s] {
-        // Only the request counts; whatever else a client sends is ignored.
+      // A later start writes its request and goes away at once: the data may already
+      // wait when the connection is taken, or arrive together with the hang-up.
+      auto take = [this, s] {
+        if (s->property("kvDone").toBool()) return;
         const QByteArray data = s->readAll();
-        if (data.contains("raise")) emit RaiseRequested();
-        s->disconnectFromServer();
+        // Only the request counts; whatever else a client sends is ignored.
+        if (data.contains("raise")) {
+          s->setProperty("kvDone", true);
+          emit RaiseRequested();
+        }
+      };
+      connect(s, &QLocalSocket::readyRead, this, take);
+      connect(s, &QLocalSocket::disconnected, this, [s, take] {
+        take();
+        s->deleteLater();
       });
+      take();
+      if (s->state() == QLocalSocket::UnconnectedState) s->deleteLater();
     }
   });
 }
