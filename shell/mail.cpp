@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "base/translate.h"
+#include "model/translate_qt.h"
 
 namespace kv {
 
@@ -56,8 +56,7 @@ QString BodyWithAttachmentNote(const QString& body, const QStringList& attachmen
   if (attachments.isEmpty()) return body;
   QString out = body;
   if (!out.isEmpty() && !out.endsWith(QLatin1Char('\n'))) out += QLatin1Char('\n');
-  out += QString::fromUtf8(
-      _("Project file could not be attached automatically. Please manually attach the project file:"));
+  out += TrQ("Project file could not be attached automatically. Please manually attach the project file:");
   for (const QString& a : attachments) out += QLatin1Char('\n') + a;
   return out;
 }

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "base/ini_file.h"
-#include "base/translate.h"
+#include "model/translate_qt.h"
 #include "update/product_version.h"
 
 namespace kv {
@@ -19,7 +19,7 @@ QString FromUtf8(const std::string& s) { return QString::fromStdString(s); }
 QString MainSettingsFileName() { return TProductVersionHandler::Instance().GetIniFileName(); }
 
 QString TMainSettings::DefaultCurrentFileDir() {
-  return TProductVersionHandler::Instance().GetProductDocDir() + QString::fromUtf8(_("Projects"));
+  return TProductVersionHandler::Instance().GetProductDocDir() + TrQ("Projects");
 }
 
 void TMainSettings::Load(const TIniFile& ini) {

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "base/translate.h"
+#include "model/translate_qt.h"
 #include "tools/file_in_use.h"
 
 namespace kv {
@@ -57,7 +57,7 @@ QString TOpenSaveHandler::SaveQuestionText() const {
   QString text = CheckSaveMessage;
   // One text rather than "Save changes to" + " %FileName?", so that languages can put
   // the name where their grammar wants it; the English result is the same.
-  if (text.trimmed().isEmpty()) text = QString::fromUtf8(_("Save changes to %FileName?"));
+  if (text.trimmed().isEmpty()) text = TrQ("Save changes to %FileName?");
   const QString name = VirtualUI ? QFileInfo(FFileName).fileName() : FFileName;
   // Replaced in one pass, so a file name that itself contains "%FileName" stays as it is.
   static const QRegularExpression placeholder(QStringLiteral("%FileName"), QRegularExpression::CaseInsensitiveOption);

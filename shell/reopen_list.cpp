@@ -6,7 +6,7 @@
 #include <QTemporaryFile>
 
 #include "base/ini_file.h"
-#include "base/translate.h"
+#include "model/translate_qt.h"
 #include "shell/open_save_handler.h"
 
 namespace kv {
@@ -37,7 +37,7 @@ QString TReopenList::Caption(int index) const {
   return FShowPath ? f : QFileInfo(f).fileName();
 }
 
-QString TReopenList::Hint(int index) const { return QString::fromUtf8(_("Open ")) + Caption(index); }
+QString TReopenList::Hint(int index) const { return TrQ("Open ") + Caption(index); }
 
 void TReopenList::AddReopenItem(const QString& fileName, bool requireExisting) {
   AddReopenItem(fileName, QString(), requireExisting);
