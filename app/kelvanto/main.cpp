@@ -4,7 +4,10 @@
 // window (which reads the settings and may switch to the dark style), the message loop.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -35,6 +38,7 @@ struct TDevOptions {
   QString Family;           // --family rdc210|rdc260|qva: answer the family chooser
   bool QuitAfterShow = false;  // --quit-after-show: print the start time in ms and end
   bool Trace = false;          // --trace: print "shown" and "raised" lines
+  bool PrintCaptions = false;  // --print-captions: print every menu's and action's caption and end
 };
 
 TDevOptions TakeDevOptions(QStringList& args) {
@@ -51,6 +55,7 @@ TDevOptions TakeDevOptions(QStringList& args) {
     else if (a == QLatin1String("--family")) value(o.Family);
     else if (a == QLatin1String("--quit-after-show")) { o.QuitAfterShow = true; args.remove(i); }
     else if (a == QLatin1String("--trace")) { o.Trace = true; args.remove(i); }
+    else if (a == QLatin1String("--print-captions")) { o.PrintCaptions = true; args.remove(i); }
     else ++i;
   }
   return o;
@@ -151,6 +156,17 @@ int main(int argc, char** argv) {
     if (dev.Trace) {
       std::printf("shown\n");
       std::fflush(stdout);
+    }
+    if (dev.PrintCaptions) {
+      for (QMenu* m : form.findChildren<QMenu*>())
+        std::printf("%s\t%s\n", qPrintable(m->objectName()), qPrintable(m->title()));
+      for (QAction* a : form.findChildren<QAction*>())
+        if (!a->objectName().isEmpty()) std::printf("%s\t%s\n", qPrintable(a->objectName()), qPrintable(a->text()));
+      for (QLabel* l : form.findChildren<QLabel*>())
+        std::printf("%s\t%s\n", qPrintable(l->objectName()), qPrintable(l->text()));
+      std::fflush(stdout);
+      QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+      return;
     }
     if (dev.QuitAfterShow) {
       std::printf("started in %lld ms\n", static_cast<long long>(startClock.elapsed()));

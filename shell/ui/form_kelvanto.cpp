@@ -738,10 +738,11 @@ void TFormKelvanto::ShowNotification() {
     FNotification->OnInstall = [this](bool& close) { close = Install(); };
   }
   FNotification->adjustSize();
+  // Shown first: only then does its frame (and so its outer size) exist.
+  FNotification->show();
   const QRect main = frameGeometry();
   const QSize own = FNotification->frameGeometry().size();
   FNotification->move(main.left() + main.width() - own.width() - 40, main.top() + main.height() - own.height() - 40);
-  FNotification->show();
 }
 
 bool TFormKelvanto::Install() {
