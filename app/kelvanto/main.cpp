@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -79,6 +81,22 @@ void ShotOfDialog(kv::TFormKelvanto& form, const QString& which, const QString& 
   else if (which == QLatin1String("unknown")) w = new kv::TUnknownDeviceLoadErrorDlg(&form);
   else if (which == QLatin1String("chooser260")) w = new kv::TSelectInitialDeviceDlg(true, &form);
   else if (which == QLatin1String("chooser")) w = new kv::TSelectInitialDeviceDlg(false, &form);
+  else if (which == QLatin1String("splash")) w = new kv::TDlgSplash(kv::TProductVersionHandler::Instance().ShortVersion());
+  else if (which.startsWith(QLatin1String("menu:"))) {
+    // A menu of the menu bar, opened; the screen around the window is taken, since the
+    // menu is a window of its own.
+    QMenu* menu = form.findChild<QMenu*>(QStringLiteral("Menu") + which.mid(5));
+    if (menu) {
+      form.menuBar()->setActiveAction(menu->menuAction());
+      QTimer::singleShot(500, &form, [&form, file] {
+        const QRect r = form.frameGeometry();
+        const bool ok = form.screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(file, "PNG");
+        std::printf("%s %s\n", ok ? "saved" : "cannot save", qPrintable(file));
+        QApplication::exit(ok ? 0 : 1);
+      });
+      return;
+    }
+  }
   if (!w) {
     std::fprintf(stderr, "unknown dialog: %s\n", qPrintable(which));
     QApplication::exit(2);
