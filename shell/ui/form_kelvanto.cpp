@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -31,6 +32,7 @@
 #include "shell/ui/select_initial_device_dlg.h"
 #include "shell/ui/ui_common.h"
 #include "shell/ui/update_windows.h"
+#include "shell/ui/wait_message_dlg.h"
 #include "update/product_version.h"
 #include "update/version_handler.h"
 #include "widgets/visual_style.h"
@@ -234,10 +236,16 @@ void TFormKelvanto::BuildActions() {
     });
   }
   FModeGroup = new QActionGroup(this);
-  a = MakeAction("ActionDeviceConfigureSingle", Q(_("Configure Single Device")), true);
+  a = MakeAction("ActionDeviceConfigureSingle", Q(_("Configure Single Device")));
   a->setCheckable(true);
   a->setChecked(true);
   FModeGroup->addAction(a);
+  connect(a, &QAction::triggered, this, [this] {
+    // Leaving panel mode keeps only the selected device: the save prompt comes first, and
+    // the document becomes untitled.
+    if (FPanelMode && FOpenSave.New()) LeavePanelMode();
+    Action(QLatin1String(FPanelMode ? "ActionDeviceConfigureMultiple" : "ActionDeviceConfigureSingle"))->setChecked(true);
+  });
   a = MakeAction("ActionDeviceConfigureMultiple", Q(_("Configure Multiple Devices...")), true);
   a->setCheckable(true);
   FModeGroup->addAction(a);
@@ -402,6 +410,14 @@ void TFormKelvanto::BuildPanels() {
   FLBDevices->setObjectName(QStringLiteral("LBDevices"));
   select->setBuddy(FLBDevices);
   FLBDevices->setAccessibleName(select->text());
+  connect(FLBDevices, &QListWidget::currentRowChanged, this, [this](int k) {
+    if (!FPanelMode || k < 0 || k == FActiveDevice) return;
+    ShowWaitMessage(Q(_("Updating to device ")) + FLBDevices->item(k)->text());
+    CollectMessages(true);
+    FActiveDevice = k;
+    CollectMessages(false);
+    HideWaitMessage();
+  });
   pl->addWidget(FLBDevices, 1);
   FGBGlobalMainSwitch = new QGroupBox(Q(_("Set main switch on all devices:")), FPanelPanelMode);
   FGBGlobalMainSwitch->setObjectName(QStringLiteral("GBGlobalMainSwitch"));
@@ -569,6 +585,7 @@ void TFormKelvanto::BuildDeviceFrame(TDeviceType t) {
 }
 
 void TFormKelvanto::EnterPanelMode() {
+  const QSignalBlocker block(FLBDevices);
   FLBDevices->clear();
   for (int i = 1; i <= FCurrentDeviceList->Count(); ++i)
     FLBDevices->addItem(Q(_("Device")) + QLatin1Char(' ') + QString::number(i));
@@ -577,6 +594,9 @@ void TFormKelvanto::EnterPanelMode() {
   FPanelMode = true;
   FPanelPanelMode->show();
   Action(QStringLiteral("ActionDeviceConfigureMultiple"))->setChecked(true);
+  const QString name = FamilyCaption(FDeviceType);
+  Action(QStringLiteral("ActionDeviceRead"))->setText(Q(_("Read settings from all")) + QLatin1Char(' ') + name);
+  Action(QStringLiteral("ActionDeviceWrite"))->setText(Q(_("Write settings to all")) + QLatin1Char(' ') + name);
 }
 
 void TFormKelvanto::LeavePanelMode() {
@@ -588,8 +608,14 @@ void TFormKelvanto::LeavePanelMode() {
   FActiveDevice = 0;
   FPanelMode = false;
   FPanelPanelMode->hide();
-  FLBDevices->clear();
+  {
+    const QSignalBlocker block(FLBDevices);
+    FLBDevices->clear();
+  }
   Action(QStringLiteral("ActionDeviceConfigureSingle"))->setChecked(true);
+  const QString name = FamilyCaption(FDeviceType);
+  Action(QStringLiteral("ActionDeviceRead"))->setText(Q(_("Read settings from")) + QLatin1Char(' ') + name);
+  Action(QStringLiteral("ActionDeviceWrite"))->setText(Q(_("Write settings to")) + QLatin1Char(' ') + name);
 }
 
 bool TFormKelvanto::LoadConfigurationFile(const QString& fileName) {

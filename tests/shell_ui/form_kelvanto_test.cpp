@@ -140,6 +140,34 @@ TEST_F(FormTest, UninstallDeletesSettingsAndWritesNothing) {
   EXPECT_FALSE(QFileInfo::exists(MainSettingsFileName()));
 }
 
+TEST_F(FormTest, CommandLineFileIsLoadedInsteadOfAskingTheFamily) {
+  QTemporaryDir dir;
+  const QString qva = MakeConfig(dir.filePath("valve.KVSET"), dtQVA, 1);
+  QFile other(dir.filePath("valve.txt"));
+  ASSERT_TRUE(QFile::copy(qva, other.fileName()));
+  struct Case {
+    QString arg;
+    TDeviceType family;
+    bool asked;
+  };
+  const Case cases[] = {{qva, dtQVA, false},
+                        {other.fileName(), dtRDC210, true},  // not a configuration file by its name
+                        {dir.filePath("missing.kvset"), dtRDC210, true}};
+  for (const Case& c : cases) {
+    auto f = Make({c.arg});
+    bool asked = false;
+    f->SelectInitialDeviceHook = [&] {
+      asked = true;
+      return dtRDC210;
+    };
+    ShowAndWait(*f);
+    EXPECT_EQ(f->DeviceType(), c.family) << c.arg.toStdString();
+    EXPECT_EQ(asked, c.asked) << c.arg.toStdString();
+    if (!c.asked) EXPECT_EQ(f->windowTitle(), "Kelvanto - valve.KVSET");
+    EXPECT_TRUE(questions.isEmpty());
+  }
+}
+
 TEST_F(FormTest, WaitSwitchDelaysTheFirstShow) {
   auto timeFirstShow = [this](const QStringList& args) {
     auto f = Make(args);
@@ -242,7 +270,22 @@ TEST_F(FormTest, LoadingFilesByTheirFamilyAndDeviceCount) {
   ASSERT_EQ(questions.size(), 1);
   EXPECT_TRUE(questions[0].startsWith("The loaded file contains configurations of multiple devices.\n"));
 
-  // One device leaves panel mode.
+  // Picking another device in the list switches to it.
+  list->setCurrentRow(2);
+  EXPECT_EQ(f->CurrentDeviceList()->Count(), 3);
+  // "Configure Single Device" keeps only the selected one (the document is unchanged, so
+  // no save prompt).
+  questions.clear();
+  f->Action("ActionDeviceConfigureSingle")->trigger();
+  EXPECT_FALSE(f->PanelMode());
+  EXPECT_EQ(f->CurrentDeviceList()->Count(), 1);
+  EXPECT_TRUE(f->Action("ActionDeviceConfigureSingle")->isChecked());
+  EXPECT_TRUE(questions.isEmpty());
+  EXPECT_EQ(f->windowTitle(), "Kelvanto - Untitled.kvset");
+
+  // Loading a one-device file: single mode.
+  f->LoadConfigurationFile(dir.filePath("three.kvset"));
+  ASSERT_TRUE(f->PanelMode());
   questions.clear();
   MakeConfig(dir.filePath("one.kvset"), dtRDC210, 1);
   EXPECT_TRUE(f->LoadConfigurationFile(dir.filePath("one.kvset")));
@@ -311,7 +354,8 @@ TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   ShowAndWait(*f);
   for (const char* name : {"ActionOpenDataAcqFile", "ActionFileCompareFiles", "ActionExportToExcel",
                            "ActionImportFromKelvantoMobile", "ActionExportToKelvantoMobile", "ActionFileManualUpdate",
-                           "ActionDeviceConfigureMultiple", "ActionDeviceRead", "ActionDeviceWrite"}) {
+                           "ActionDeviceConfigureMultiple", "ActionDeviceRead", "ActionDeviceWrite",
+                           "ActionDeviceCompareSettings", "ActionDeviceCopySettings"}) {
     ASSERT_NE(f->Action(name), nullptr) << name;
     EXPECT_FALSE(f->Action(name)->isVisible()) << name;
   }
