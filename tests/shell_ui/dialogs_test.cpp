@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractScrollArea>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "shell/ui/about_dlg.h"
 #include "shell/ui/dlg_splash.h"
 #include "shell/ui/link_labels.h"
 #include "shell/ui/select_initial_device_dlg.h"
@@ -162,4 +165,25 @@ TEST(UnknownDeviceLoadErrorDlg, DefaultsToUnknownAndReturnsTheChosenFamily) {
   EXPECT_EQ(dlg.SelectedType(), dtUnknown);
   dlg.findChild<QRadioButton*>("RBQVA")->click();
   EXPECT_EQ(dlg.SelectedType(), dtQVA);
+}
+
+TEST(ShellWindows, EveryInteractiveControlHasANameForTestsAndAssistiveTools) {
+  std::vector<std::unique_ptr<QWidget>> windows;
+  windows.emplace_back(new TAboutKelvantoDlg);
+  windows.emplace_back(new TChangelogDlg);
+  windows.emplace_back(new TAutomaticUpdatesDlg(true, false, "0.1.0"));
+  windows.emplace_back(new TFormNewVersionNotification);
+  windows.emplace_back(new TUnknownDeviceLoadErrorDlg);
+  windows.emplace_back(new TSelectInitialDeviceDlg(true));
+  for (const auto& w : windows) {
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      const bool interactive = qobject_cast<QAbstractButton*>(c) || qobject_cast<QPlainTextEdit*>(c) ||
+                               qobject_cast<TpkzEMailLabel*>(c) || qobject_cast<TFrisellaURLLabel*>(c);
+      if (!interactive) continue;
+      const auto* b = qobject_cast<QAbstractButton*>(c);
+      const QString name = !c->accessibleName().isEmpty() ? c->accessibleName() : b ? b->text() : QString();
+      EXPECT_FALSE(c->objectName().isEmpty()) << w->metaObject()->className() << " " << name.toStdString();
+      EXPECT_FALSE(name.isEmpty()) << w->metaObject()->className() << " " << c->objectName().toStdString();
+    }
+  }
 }
