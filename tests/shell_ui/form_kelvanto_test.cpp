@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include "devices/device_properties_list.h"
 #include "shell/main_settings.h"
 #include "shell/ui/form_kelvanto.h"
+#include "shell/ui/update_windows.h"
 #include "widgets/visual_style.h"
 
 using namespace kv;
@@ -377,4 +380,30 @@ TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   auto* status = f->findChild<QLabel*>("LblUpdateStatus");
   EXPECT_EQ(status->parentWidget()->width() - status->geometry().right() - 1, 15);
   ASSERT_NE(f->findChild<QWidget*>("ClientArea"), nullptr);
+}
+
+TEST_F(FormTest, UpdatesDialogOkTakesTheCheckBox) {
+  auto f = Make();
+  ShowAndWait(*f);
+  ASSERT_TRUE(f->AutomaticUpdates());
+  bool manualOnly = false;
+  auto answerDialog = [&](bool ok) {
+    QTimer::singleShot(100, [&, ok] {
+      auto* dlg = qobject_cast<TAutomaticUpdatesDlg*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      manualOnly = !dlg->findChild<QGroupBox*>("GBAutomaticUpdates")->isVisible();
+      dlg->findChild<QCheckBox*>("CBAutomaticUpdates")->setChecked(false);
+      if (ok)
+        dlg->findChild<QPushButton*>("BtnOK")->click();
+      else
+        dlg->reject();
+    });
+  };
+  answerDialog(false);
+  f->Action("ActionUpdates")->trigger();
+  EXPECT_TRUE(f->AutomaticUpdates());  // closed without OK: unchanged
+  answerDialog(true);
+  f->Action("ActionUpdates")->trigger();
+  EXPECT_FALSE(f->AutomaticUpdates());
+  EXPECT_TRUE(manualOnly);  // the marker file beside the program hides the automatic group
 }
