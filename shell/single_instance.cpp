@@ -43,12 +43,19 @@ TSingleInstance::TSingleInstance(const QString& key, QObject* parent) : QObject(
 
 TSingleInstance::~TSingleInstance() {
   if (FServer) FServer->close();
-  if (FFirst) FLock->unlock();
+  if (FLock->isLocked()) FLock->unlock();
 }
 
 bool TSingleInstance::Start() {
   if (FFirst) return true;
   if (FLock->tryLock(0)) {
+    FFirst = true;
+    Listen();
+    return true;
+  }
+  if (FLock->error() != QLockFile::LockFailedError) {
+    // The lock cannot be made at all (no writable folder): better two instances than
+    // none, so this one runs.
     FFirst = true;
     Listen();
     return true;
