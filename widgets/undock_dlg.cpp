@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "shell/ui/undock_dlg.h"
+#include "widgets/undock_dlg.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -22,6 +22,11 @@ QSize UndockSize(const QWidget* control) {
   return QSize(w.toInt(), h.toInt());
 }
 
+void SetUndockSize(QWidget* control, QSize size) {
+  control->setProperty(kUndockWidth, size.width());
+  control->setProperty(kUndockHeight, size.height());
+}
+
 TUndockDlg::TUndockDlg(TUndockDlgList* list, QWidget* control, const QString& caption, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowStaysOnTopHint), FList(list), FControl(control) {
   setObjectName(QStringLiteral("UndockDlg"));
@@ -38,7 +43,7 @@ TUndockDlg::TUndockDlg(TUndockDlgList* list, QWidget* control, const QString& ca
   lay->addWidget(control);
   control->show();
   const QSize remembered = UndockSize(control);
-  if (remembered.height() != kUndockSizeUnset)
+  if (remembered.width() != kUndockSizeUnset && remembered.height() != kUndockSizeUnset)
     resize(remembered);
   else if (oldSize.isValid() && !oldSize.isEmpty())
     resize(oldSize);

@@ -58,6 +58,9 @@ class TUndockDlgList {
 // closed once.
 inline constexpr int kUndockSizeUnset = 2147483647;
 QSize UndockSize(const QWidget* control);
+// Gives a control the size its next undock window opens with (as kept in the settings
+// file); kUndockSizeUnset in either dimension leaves the window at the control's size.
+void SetUndockSize(QWidget* control, QSize size);
 
 // Undocks the control into a new window with that caption, or docks it back when it is
 // already undocked. Returns the new window (nullptr when it docked back).

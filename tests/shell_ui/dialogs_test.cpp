@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The shell's small windows offscreen: wait message and splash, undock windows, the family
+// The shell's small windows offscreen: wait message and splash, the family
 // chooser, the "Updates" dialog, the e-mail label and the unknown-device question.
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@
 #include "shell/ui/dlg_splash.h"
 #include "shell/ui/link_labels.h"
 #include "shell/ui/select_initial_device_dlg.h"
-#include "shell/ui/undock_dlg.h"
 #include "shell/ui/update_windows.h"
 #include "shell/ui/wait_message_dlg.h"
 #include "shell/wait_message_state.h"
@@ -48,43 +47,6 @@ TEST(WaitMessageDlg, GoesToTheSplashWhileItExistsAndNestsByLines) {
   HideWaitMessage();
   EXPECT_EQ(WaitMessageWindow(), nullptr);
   EXPECT_FALSE(WaitMessageState().Exists());
-}
-
-TEST(UndockDlg, TogglingDocksBackAndTheSecondUndockRestoresTheSize) {
-  QWidget frame;
-  auto* lay = new QVBoxLayout(&frame);
-  auto* before = new QLabel("before", &frame);
-  auto* page = new QLabel("page", &frame);
-  auto* after = new QLabel("after", &frame);
-  lay->addWidget(before);
-  lay->addWidget(page);
-  lay->addWidget(after);
-  frame.show();
-  TUndockDlgList list;
-  EXPECT_EQ(UndockSize(page).height(), kUndockSizeUnset);
-
-  TUndockDlg* d = ToggleUndock(list, page, "Page");
-  ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->windowTitle(), "Page");
-  EXPECT_EQ(page->window(), d);
-  EXPECT_EQ(list.IndexOfControl(page), 0);
-  d->resize(333, 222);
-  EXPECT_EQ(ToggleUndock(list, page, "Page"), nullptr);
-  EXPECT_EQ(page->parentWidget(), &frame);
-  EXPECT_EQ(lay->indexOf(page), 1);  // back in its place
-  EXPECT_EQ(list.Count(), 0);
-  EXPECT_EQ(UndockSize(page), QSize(333, 222));
-
-  d = ToggleUndock(list, page, "Page");
-  EXPECT_EQ(d->size(), QSize(333, 222));
-  list.EnableDialogs(false);
-  EXPECT_FALSE(d->isEnabled());
-  ToggleUndock(list, before, "Before");
-  EXPECT_EQ(list.Count(), 2);
-  list.DockAll();
-  EXPECT_EQ(list.Count(), 0);
-  EXPECT_EQ(page->parentWidget(), &frame);
-  EXPECT_EQ(before->parentWidget(), &frame);
 }
 
 TEST(SelectInitialDeviceDlg, OffersTheFamiliesAndReturnsTheChoice) {
