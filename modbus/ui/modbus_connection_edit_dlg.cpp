@@ -41,6 +41,8 @@ QGroupBox* MakeRadioGroup(const QString& title, const char* name, const QStringL
     // Column-wise, as the design's groups fill.
     grid->addWidget(b, i % rows, i / rows);
   }
+  // Spare height goes below the buttons, so groups side by side line up their entries.
+  grid->setRowStretch(rows, 1);
   return box;
 }
 
