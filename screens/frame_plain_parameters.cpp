@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/frame_plain_parameters.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "devices/device_properties.h"
 #include "model/translate_qt.h"
@@ -25,6 +28,7 @@ TFramePlainParameters::TFramePlainParameters(QWidget* parent) : TFrameDeviceBase
   FGrid->setObjectName(QStringLiteral("GridParameters"));
   FGrid->setAccessibleName(TrQ("Parameters"));
   lay->addWidget(FGrid);
+  FGrid->viewport()->installEventFilter(this);
   RefreshGrid();
 }
 
@@ -48,8 +52,30 @@ void TFramePlainParameters::RefreshGrid() {
     m->SetCell(i + 1, colValue, r.Value);
     m->SetCell(i + 1, colVisible, r.Visible ? TrQ("Yes") : TrQ("No"));
     m->SetAlignment(i + 1, colValue, Qt::AlignRight | Qt::AlignVCenter);
+    // Rows the device does not show now stay listed, greyed.
+    if (!r.Visible)
+      for (int c = 0; c < colCount; ++c) m->SetFontColor(i + 1, c, palette().color(QPalette::Disabled, QPalette::Text));
   }
   FGrid->AutoSizeColumns();
+  FNameWidth = FGrid->columnWidth(colName);
+  FitColumns();
+}
+
+void TFramePlainParameters::FitColumns() {
+  int used = 0;
+  for (int c = 0; c < colCount; ++c) used += c == colName ? FNameWidth : FGrid->columnWidth(c);
+  const int spare = FGrid->viewport()->width() - used;
+  FGrid->SetColWidth(colName, FNameWidth + std::max(0, spare));
+}
+
+bool TFramePlainParameters::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FGrid->viewport() && event->type() == QEvent::Resize) FitColumns();
+  return TFrameDeviceBase::eventFilter(watched, event);
+}
+
+void TFramePlainParameters::StyleChanged(const QString& styleName) {
+  (void)styleName;
+  RefreshGrid();  // the grey of hidden rows comes from the style's palette
 }
 
 void TFramePlainParameters::UpdateUIFromProperties(TDeviceProperties* properties, bool defaultIOConfig,

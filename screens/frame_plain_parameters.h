@@ -40,12 +40,20 @@ class TFramePlainParameters : public TFrameDeviceBase {
   bool ReadParameters() override;
   bool WriteParameters(bool turnOffAutomatically) override;
   void DeviceVersionChanged(int major, int minor) override;
+  void StyleChanged(const QString& styleName) override;
 
   // Shows the description's values again.
   void RefreshGrid();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // The name column takes the width the others leave.
+  void FitColumns();
+
   TKvGrid* FGrid;
+  int FNameWidth = 0;  // the name column's own width
   TCommissioningPasswordCheck FPasswordCheck;
 };
 
