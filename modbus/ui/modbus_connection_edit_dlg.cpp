@@ -46,6 +46,15 @@ QGroupBox* MakeRadioGroup(const QString& title, const char* name, const QStringL
   return box;
 }
 
+// Tab enters a radio group at its checked entry and arrows move inside it; Qt does this
+// only once a group had the focus, so the dialog opens that way too.
+void TabToCheckedEntry(QButtonGroup* group) {
+  const bool anyChecked = group->checkedButton() != nullptr;
+  for (QAbstractButton* b : group->buttons())
+    b->setFocusPolicy(b->isChecked() || (!anyChecked && b == group->buttons().first()) ? Qt::StrongFocus
+                                                                                        : Qt::ClickFocus);
+}
+
 }  // namespace
 
 TModbusConnectionEditDlg::TModbusConnectionEditDlg(TModbusConnectionHandler& handler, const QString& caption,
@@ -136,6 +145,8 @@ TModbusConnectionEditDlg::TModbusConnectionEditDlg(TModbusConnectionHandler& han
   layout->addWidget(FPages);
   layout->addWidget(MakeOkCancel(this));
 
+  for (QButtonGroup* g : {FBaudRates, FParity, FStopBits})
+    connect(g, &QButtonGroup::idToggled, this, [g] { TabToCheckedEntry(g); });
   SetValues(ReadSerialDialogValues(FHandler));
   FPages->setCurrentIndex(0);
 }
@@ -165,6 +176,7 @@ void TModbusConnectionEditDlg::SetValues(const TSerialDialogValues& v) {
   FEdReceiveTimeout->setValue(v.ReceiveTimeout);
   FEdMaxRetries->setValue(v.MaxRetries);
   FChkUseFastValues->setChecked(v.UseFastSettingsForDetection);
+  for (QButtonGroup* g : {FBaudRates, FParity, FStopBits}) TabToCheckedEntry(g);
 }
 
 void TModbusConnectionEditDlg::SetTransactionValues(const TTransactionValues& v) {

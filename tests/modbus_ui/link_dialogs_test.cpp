@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -193,6 +194,25 @@ TEST(SerialDialog, EveryFieldIsFoundByItsCaptionAndReachedByKeyboard) {
             "Number of trimes to retry a failed read or write operation");
   EXPECT_EQ(Find<QDoubleSpinBox>(dlg, "EdMaxRetries")->minimum(), 1);
   EXPECT_TRUE(Find<QPushButton>(dlg, "BtnOK")->isDefault());
+}
+
+TEST(SerialDialog, TabWalksTheLineSettingsInOrderAndMnemonicsReachTheFields) {
+  TModbusConnectionHandler link;
+  TModbusConnectionEditDlg dlg(link, "Connection settings");
+  dlg.show();
+  QApplication::setActiveWindow(&dlg);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+  Find<QWidget>(dlg, "CmbPort")->setFocus();
+  // Tab enters each radio group at its checked entry.
+  for (const char* next : {"RgBaudRate_6", "RgParity_2", "RgStopBits_0"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), next);
+  }
+  Find<QTabWidget>(dlg, "PageControl")->setCurrentIndex(1);
+  QTest::keyClick(&dlg, Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "EdMaxRetries");
+  QTest::keyClick(&dlg, Qt::Key_E, Qt::AltModifier);
+  EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "EdReceiveTimeout");
 }
 
 // A port opened on one pseudo-terminal pair, a second pair with another device.
