@@ -13,6 +13,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 
@@ -54,6 +58,27 @@ std::optional<quint16> ReadFirstRegister(TModbusConnectionHandler& link) {
   });
   WaitForTransactionsToFinish(link, {}, 5000);
   return value;
+}
+
+// The line speed a terminal holds (a pseudo-terminal keeps it without using it), or
+// B0 when it cannot be read. Opening the port sets it, so a mark put there afterwards
+// shows whether the port was opened again.
+speed_t LineSpeed(const QString& path, std::optional<speed_t> set = {}) {
+  const int fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return B0;
+  termios t{};
+  speed_t speed = B0;
+  if (::tcgetattr(fd, &t) == 0) {
+    if (set) {
+      ::cfsetispeed(&t, *set);
+      ::cfsetospeed(&t, *set);
+      ::tcsetattr(fd, TCSANOW, &t);
+      ::tcgetattr(fd, &t);
+    }
+    speed = ::cfgetospeed(&t);
+  }
+  ::close(fd);
+  return speed;
 }
 
 std::unique_ptr<TModbusConnectionHandler> SerialLink(const QString& port) {
@@ -235,10 +260,13 @@ class SerialDialogOnALine : public ::testing::Test {
 };
 
 TEST_F(SerialDialogOnALine, OkWithoutChangesKeepsThePortOpen) {
+  ASSERT_EQ(LineSpeed(Pty1.A()), B38400);
+  ASSERT_EQ(LineSpeed(Pty1.A(), B1200), B1200);
   TModbusConnectionEditDlg dlg(*Link, "Connection settings");
   dlg.show();
   Click(dlg, "BtnOK");
   EXPECT_FALSE(dlg.Reopened());
+  EXPECT_EQ(LineSpeed(Pty1.A()), B1200) << "the port was opened again";
   EXPECT_TRUE(Link->Connected());
   EXPECT_EQ(Link->SerialPort(), Pty1.A());
   EXPECT_EQ(ReadFirstRegister(*Link), 11);
@@ -256,6 +284,7 @@ TEST_F(SerialDialogOnALine, AnotherPortNameClosesAppliesAndReopensOnTheNewPort) 
   EXPECT_TRUE(Link->Connected());
   EXPECT_EQ(Link->SerialPort(), Pty2.A());
   EXPECT_EQ(Link->BaudRate(), 12);  // 115200
+  EXPECT_EQ(LineSpeed(Pty2.A()), B115200) << "the new port was opened with the new rate";
   Sim1.ClearLog();
   EXPECT_EQ(ReadFirstRegister(*Link), 22);
   EXPECT_TRUE(Sim1.Requests().isEmpty());
