@@ -333,6 +333,21 @@ TEST(TCPDialog, OkAppliesTheFourFieldsAndConnects) {
   EXPECT_EQ(ReadFirstRegister(link), 33);
 }
 
+TEST(TCPDialog, OkWithNobodyListeningLeavesTheLinkDisconnected) {
+  TModbusConnectionHandler link;
+  link.SetModbusConnectionType(mctTCPIP);
+  link.SetServerAddress(0x7F000001);
+  TModbusTCPIPConnectionEditorDlg dlg(link);
+  dlg.show();
+  Type(dlg, "EdTCPIPPort", QString::number(test::FreeLoopbackPort()));
+  Type(dlg, "EdConnectionTimeout", "300");
+  Click(dlg, "BtnOK");
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(link.ConnectionTimeout(), 300);
+  EXPECT_FALSE(link.Connected());
+  EXPECT_EQ(ReadFirstRegister(link), std::nullopt);
+}
+
 TEST(TCPDialog, CancelLeavesTheClientAsItWas) {
   TModbusConnectionHandler link;
   link.SetModbusConnectionType(mctTCPIP);
