@@ -33,8 +33,12 @@ TFrameDeviceBase::~TFrameDeviceBase() {
   UndockDlgList->DockAll();
   if (!SettingsFileName.isEmpty()) {
     TIniFile ini(SettingsFileName.toStdString());
-    SaveUndockSizes(ini);
-    ini.UpdateFile();
+    // A settings file that exists but cannot be read is left alone rather than replaced
+    // by one that holds only the undock sizes.
+    if (ini.LoadError().empty()) {
+      SaveUndockSizes(ini);
+      ini.UpdateFile();
+    }
   }
 }
 

@@ -157,7 +157,8 @@ TEST(FrameParameters, TheWheelScrollsThePageOnlyInsideTheScrollBox) {
 
 TEST(FrameDeviceBase, UndockSizesAreReadAtSetUpAndWrittenWhenTheFrameGoes) {
   TTempDir dir;
-  const QString settings = dir.Write("Kelvanto.ini", "[RDC 210]\nFrame_0_UndockW=500\nFrame_0_UndockH=400\n");
+  const QString settings =
+      dir.Write("Kelvanto.ini", "[General]\nCOM=/dev/ttyUSB0\n[RDC 210]\nFrame_0_UndockW=500\nFrame_0_UndockH=400\n");
   QWidget* page1 = nullptr;
   {
     TTestFrame frame;
@@ -188,6 +189,7 @@ TEST(FrameDeviceBase, UndockSizesAreReadAtSetUpAndWrittenWhenTheFrameGoes) {
   EXPECT_EQ(ini.ReadInteger("RDC 210", "Frame_1_UndockH", 0), 480);
   EXPECT_EQ(ini.ReadInteger("RDC 210", "AddCtrl_0_UndockW", 0), 2147483647);
   EXPECT_EQ(ini.ReadInteger("RDC 210", "AddCtrl_0_UndockH", 0), 2147483647);
+  EXPECT_EQ(ini.ReadString("General", "COM"), "/dev/ttyUSB0");  // the rest of the settings stay
 }
 
 namespace {
