@@ -19,6 +19,7 @@ namespace kv {
 namespace {
 constexpr const char* kDomain = "default";
 std::atomic<bool> gActive{false};
+std::string gProblem;  // written once at start-up, before any window asks
 
 // The candidate language folders for the current messages locale, in gettext's order.
 std::vector<std::string> Languages() {
@@ -87,13 +88,19 @@ std::string ProgramDir() {
 
 void InitTranslation(const std::string& programDir) {
   gActive = false;
+  gProblem.clear();
   std::string localeDir = programDir + "/locale";
   for (const auto& lang : Languages()) {
     std::string mo = localeDir + "/" + lang + "/LC_MESSAGES/" + kDomain + ".mo";
     if (access(mo.c_str(), R_OK) != 0) continue;
     std::string cs = MoCharset(mo);
     for (auto& c : cs) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (cs != "UTF-8" && cs != "UTF8") return;  // a catalogue in another charset switches translation off
+    if (cs != "UTF-8" && cs != "UTF8") {
+      // A catalogue in another charset switches translation off.
+      gProblem = "The language catalogue " + mo + " is not encoded in UTF-8 (charset \"" + cs +
+                 "\"). The program's texts are shown in English.";
+      return;
+    }
     bindtextdomain(kDomain, localeDir.c_str());
     bind_textdomain_codeset(kDomain, "UTF-8");
     gActive = true;
@@ -102,6 +109,8 @@ void InitTranslation(const std::string& programDir) {
 }
 
 bool TranslationActive() { return gActive; }
+
+std::string TranslationProblem() { return gProblem; }
 
 const char* Translate(const char* msgid) {
   if (!msgid || !*msgid || !gActive) return msgid;

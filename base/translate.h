@@ -14,6 +14,10 @@ void InitTranslation(const std::string& programDir);
 // The folder of the running executable (from /proc/self/exe).
 std::string ProgramDir();
 bool TranslationActive();
+// Non-empty when InitTranslation found a catalogue for the user's language that is not
+// UTF-8 and so switched translation off; the window shows it in a "Localization problem"
+// message (texts stay English).
+std::string TranslationProblem();
 const char* Translate(const char* msgid);
 
 }  // namespace kv

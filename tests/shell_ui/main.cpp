@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tests' folders and settings live in a private temporary home: no real settings are
+// read or touched.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "base/translate.h"
+#include "shell/data_module_main.h"
+#include "tests/shell_ui/shell_ui_test_support.h"
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  kv::test::SetPrivateHome(home.path());
+  std::setlocale(LC_ALL, "");
+  QApplication app(argc, argv);
+  kv::TDataModuleMain dataModule;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
