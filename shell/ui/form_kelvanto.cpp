@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QUrl>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -26,6 +28,7 @@
 #include "devices/device_family_registry.h"
 #include "devices/device_properties_list.h"
 #include "model/process_state.h"
+#include "shell/mail.h"
 #include "shell/ui/about_dlg.h"
 #include "shell/ui/dlg_splash.h"
 #include "shell/ui/link_labels.h"
@@ -83,6 +86,8 @@ TFormKelvanto::TFormKelvanto(TFormKelvantoOptions options, QWidget* parent)
     : QMainWindow(parent), FOptions(std::move(options)) {
   setObjectName(QStringLiteral("FormKelvanto"));
   setWindowIcon(ProgramIcon());
+  // Without xdg-email a mail goes out as a mailto link through the desktop.
+  SetMailUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
   // Parameter controls stay quiet until the first show has run.
   SetUIChangeEventsEnabled(false);
   FAllowChangeFrame = true;
