@@ -118,84 +118,44 @@ int RuleM(const TModbusItemList* l) {
 void AddIOTable(TModBusIOList& list, TIOTable table, TModbusItemList* params) {
   TConditionCompiler& c = Conditions();
   for (const TIORow& r : IORows(table)) {
-    TVisibleFunc vis = c.Predicate(r.Condition);
+    // One description for every kind: each Add takes what its kind has (digital
+    // functions no unit or range, analog outputs no range).
+    TItemDescription d{.WPXLabel = r.Label,
+                       .Name = r.Name,
+                       .Description = r.Description,
+                       .Uom = r.Uom,
+                       .Min = r.Min,
+                       .Max = r.Max,
+                       .Decimals = r.Decimals,
+                       .VisibleFunc = c.Predicate(r.Condition),
+                       .VisibleFuncStr = r.Condition,
+                       .ReadOnly = true,
+                       .MajorVersion = r.Major,
+                       .MinorVersion = r.Minor,
+                       .MajorVersionUntil = r.MajorUntil,
+                       .MinorVersionUntil = r.MinorUntil,
+                       .ModbusAddress = static_cast<uint16_t>(r.Register),
+                       .OutputType = r.OutputType,
+                       .Polarity = r.Polarity,
+                       .IOType = r.IOType,
+                       .DefaultType = r.DefaultType};
     switch (table) {
-      case iotDigitalIn:
-        list.AddDI({.WPXLabel = r.Label,
-                    .Name = r.Name,
-                    .Description = r.Description,
-                    .VisibleFunc = vis,
-                    .VisibleFuncStr = r.Condition,
-                    .ReadOnly = true,
-                    .MajorVersion = r.Major,
-                    .MinorVersion = r.Minor,
-                    .MajorVersionUntil = r.MajorUntil,
-                    .MinorVersionUntil = r.MinorUntil,
-                    .ModbusAddress = static_cast<uint16_t>(r.Register),
-                    .Polarity = r.Polarity});
-        break;
-      case iotDigitalOut:
-        list.AddDO({.WPXLabel = r.Label,
-                    .Name = r.Name,
-                    .Description = r.Description,
-                    .VisibleFunc = vis,
-                    .VisibleFuncStr = r.Condition,
-                    .ReadOnly = true,
-                    .MajorVersion = r.Major,
-                    .MinorVersion = r.Minor,
-                    .MajorVersionUntil = r.MajorUntil,
-                    .MinorVersionUntil = r.MinorUntil,
-                    .ModbusAddress = static_cast<uint16_t>(r.Register),
-                    .OutputType = r.OutputType,
-                    .Polarity = r.Polarity});
-        break;
+      case iotDigitalIn: list.AddDI(d); break;
+      case iotDigitalOut: list.AddDO(d); break;
       case iotAnalogIn:
       case iotAnalogInLegacy: {
-        TParamValFunc pv;
+        d.Pin = QStringLiteral("0");
         if (!r.ParamValFrom.isEmpty()) {
-          int idx = CodeIndex().value(r.ParamValFrom, -1);
+          const int idx = CodeIndex().value(r.ParamValFrom, -1);
           if (idx < 0) throw std::logic_error("unknown range row " + r.ParamValFrom.toStdString());
-          pv = [idx](TModbusItemList* p) -> TModbusItem* { return p ? p->Items(idx) : nullptr; };
+          if (params) d.ParamValFunc = [idx](TModbusItemList* p) -> TModbusItem* { return p ? p->Items(idx) : nullptr; };
         }
-        list.AddAI({.WPXLabel = r.Label,
-                    .Name = r.Name,
-                    .Description = r.Description,
-                    .Uom = r.Uom,
-                    .Min = r.Min,
-                    .Max = r.Max,
-                    .Decimals = r.Decimals,
-                    .VisibleFunc = vis,
-                    .VisibleFuncStr = r.Condition,
-                    .ReadOnly = true,
-                    .MajorVersion = r.Major,
-                    .MinorVersion = r.Minor,
-                    .MajorVersionUntil = r.MajorUntil,
-                    .MinorVersionUntil = r.MinorUntil,
-                    .ModbusAddress = static_cast<uint16_t>(r.Register),
-                    .Pin = QStringLiteral("0"),
-                    .IOType = r.IOType,
-                    .DefaultType = r.DefaultType,
-                    .ParamValFunc = params ? pv : TParamValFunc()},
-                   params);
+        list.AddAI(d, params);
         break;
       }
       case iotAnalogOut:
-        list.AddAO({.WPXLabel = r.Label,
-                    .Name = r.Name,
-                    .Description = r.Description,
-                    .Uom = r.Uom,
-                    .Decimals = r.Decimals,
-                    .VisibleFunc = vis,
-                    .VisibleFuncStr = r.Condition,
-                    .ReadOnly = true,
-                    .MajorVersion = r.Major,
-                    .MinorVersion = r.Minor,
-                    .MajorVersionUntil = r.MajorUntil,
-                    .MinorVersionUntil = r.MinorUntil,
-                    .ModbusAddress = static_cast<uint16_t>(r.Register),
-                    .Pin = QStringLiteral("0"),
-                    .IOType = r.IOType,
-                    .DefaultType = r.DefaultType});
+        d.Pin = QStringLiteral("0");
+        list.AddAO(d);
         break;
     }
   }
