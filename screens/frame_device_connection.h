@@ -56,6 +56,9 @@ class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConne
   std::function<void(QObject* sender)> OnAfterDeviceSoftwareUpdate;
   // Shows a wait message; an empty text hides it. Without a handler nothing is shown.
   std::function<void(const QString& text)> OnWaitMessage;
+  // Asks whether the switch of `deviceName`, which is on, may be turned off before a
+  // write (the main window's dialog); without it a message box asks.
+  std::function<bool(const QString& deviceName)> OnWriteMainSwitchDlg;
 
   // --- Set-up ---
   // The shared link; not owned. The page connects, identifies and reads over it.
@@ -178,10 +181,21 @@ class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConne
   void WaitMessage(const QString& text);
   void ApplyLinkToHandler();
   void UpdateSoftwareGroupVisibility();
+  // The description the main switch and the clock are read through: the device frame's
+  // when it is of the connected family, else one of the page's own.
+  TDeviceProperties* Description();
+  bool HasMainSwitch();
+  void ShowDevicePicture();
+  bool SerialLink() const;
+  void COMPortChosen();
 
   TModbusConnectionHandler* FModbusConnectionHandler = nullptr;
   std::unique_ptr<TDeviceLink> FLink;
   TDeviceProperties* FDevice = nullptr;
+  std::unique_ptr<TDeviceProperties> FFamilyDevice;
+  QStringList FUnknownHeaders, FUnknownValues;  // an answering device that does not count
+  QStringList FWaitTexts;
+  QString FCheckedPort;
   TDeviceIdentity FIdentity;
   int FDeviceTypeID = 0;
   int FCurrentMajor = 0, FCurrentMinor = 0;
