@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -136,15 +137,21 @@ void TFrameDeviceConnection::BuildControls() {
   CBAutoConnect->setObjectName(QStringLiteral("CBAutoConnect"));
   CBDetectOnUSBChange = new QCheckBox(TrQ("Automatically identify device when USB connection is changed"), GBConnection);
   CBDetectOnUSBChange->setObjectName(QStringLiteral("CBDetectOnUSBChange"));
-  ImgOK = new QLabel(GBConnection);
+  // The status row serves both links, so it stands below whichever link group is shown.
+  PnlStatus = new QWidget(this);
+  PnlStatus->setObjectName(QStringLiteral("PnlStatus"));
+  ImgOK = new QLabel(PnlStatus);
   ImgOK->setObjectName(QStringLiteral("ImgOK"));
   ImgOK->setPixmap(StatusPicture(true));
-  ImgFail = new QLabel(GBConnection);
+  ImgOK->hide();
+  ImgFail = new QLabel(PnlStatus);
   ImgFail->setObjectName(QStringLiteral("ImgFail"));
   ImgFail->setPixmap(StatusPicture(false));
-  LblStatus = new QLabel(GBConnection);
+  ImgFail->hide();
+  LblStatus = new QLabel(PnlStatus);
   LblStatus->setObjectName(QStringLiteral("LblStatus"));
-  auto* status = new QHBoxLayout;
+  auto* status = new QHBoxLayout(PnlStatus);
+  status->setContentsMargins(4, 0, 4, 0);
   status->addWidget(ImgOK);
   status->addWidget(ImgFail);
   status->addWidget(LblStatus, 1);
@@ -160,7 +167,6 @@ void TFrameDeviceConnection::BuildControls() {
   g->addWidget(SEDeviceID, 2, 2);
   g->addWidget(CBAutoConnect, 3, 0, 1, 3);
   g->addWidget(CBDetectOnUSBChange, 4, 0, 1, 3);
-  g->addLayout(status, 5, 0, 1, 3);
   g->setColumnStretch(1, 1);
 
   connect(BtnConnect, &QPushButton::clicked, this, [this] { CheckConnection(); });
@@ -826,7 +832,8 @@ void TFrameDeviceConnection::ShowDevicePicture() {
   const QString key = FamilyKey(family);
   QPixmap pm;
   // The family pictures are the program's resources; without them (tests) a plain frame.
-  if (!key.isEmpty()) pm = QIcon(QStringLiteral(":/pictures/family_%1.svg").arg(key)).pixmap(ImgDevice->size());
+  const QString file = QStringLiteral(":/pictures/family_%1.svg").arg(key);
+  if (!key.isEmpty() && QFile::exists(file)) pm = QIcon(file).pixmap(ImgDevice->size());
   if (pm.isNull()) {
     pm = QPixmap(ImgDevice->size());
     pm.fill(Qt::transparent);
@@ -857,7 +864,10 @@ void TFrameDeviceConnection::RePositionInfo() {
   const QSize ls = link->sizeHint();
   const int linkWidth = std::max(ls.width(), 420);
   link->setGeometry(x, y, linkWidth, ls.height());
-  const int linkBottom = y + ls.height();
+  int linkBottom = y + ls.height() + conn::kGroupGap;
+  const int statusH = std::max(PnlStatus->sizeHint().height(), 22);
+  PnlStatus->setGeometry(x, linkBottom, linkWidth, statusH);
+  linkBottom += statusH;
 
   // The information group takes the grid's size; the others follow its width.
   const int gridW = GridDeviceInfo->FixedWidth() > 0 ? GridDeviceInfo->FixedWidth() : 0;

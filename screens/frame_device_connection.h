@@ -6,6 +6,7 @@
 #pragma once
 #include <QDateTime>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStringList>
 #include <QTimer>
 
@@ -20,7 +21,6 @@
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -228,6 +228,7 @@ class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConne
   QSpinBox* SEDeviceID = nullptr;
   QCheckBox* CBAutoConnect = nullptr;
   QCheckBox* CBDetectOnUSBChange = nullptr;
+  QWidget* PnlStatus = nullptr;
   QLabel* LblStatus = nullptr;
   QLabel* ImgOK = nullptr;
   QLabel* ImgFail = nullptr;
