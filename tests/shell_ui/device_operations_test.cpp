@@ -310,3 +310,27 @@ TEST_F(DeviceOperationsTest, MainSwitchQuestionBeforeWriting) {
   EXPECT_GT(writes().size(), 2);
   EXPECT_FALSE(ReadBack()->MBItem(device->MainSwitchRow())->IntValue());
 }
+
+// Pictures of the connected window in both styles, over TCP and over RTU, for looking at
+// by eye: written only when KV_SCREENSHOT_DIR names a folder.
+TEST_F(DeviceOperationsTest, ScreenshotsOfTheConnectedWindow) {
+  const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+  for (const char* link : {"tcp", "rtu"}) {
+    if (QByteArray(link) == "tcp")
+      StartTcp();
+    else
+      StartRtu();
+    if (HasFailure()) return;
+    ASSERT_TRUE(FForm->ReadSettings()) << FBoxes.join('\n').toStdString();
+    FForm->resize(1280, 800);
+    for (bool dark : {false, true}) {
+      ASSERT_TRUE(FForm->SetTheme(dark));
+      QTest::qWait(200);
+      const QString file = QStringLiteral("%1/window-%2-%3.png").arg(dir, link, dark ? "dark" : "light");
+      EXPECT_TRUE(FForm->grab().save(file, "PNG")) << file.toStdString();
+    }
+    FForm.reset();
+    FSim.Stop();
+  }
+}
