@@ -2,6 +2,7 @@
 #include "screens/frame_device_connection.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -852,7 +853,7 @@ void TFrameDeviceConnection::RePositionInfo() {
   if (!GBDeviceInfo) return;
   const int margin = 8;
   int y = margin;
-  int x = margin;
+  const int x = margin;
   if (RBModbusRTU->isVisibleTo(this)) {
     const QSize r = RBModbusRTU->sizeHint();
     RBModbusRTU->setGeometry(x, y, r.width(), r.height());
@@ -861,6 +862,7 @@ void TFrameDeviceConnection::RePositionInfo() {
     y += std::max(r.height(), t.height()) + conn::kGroupGap;
   }
   QGroupBox* link = SerialLink() ? GBConnection : GBConnectionTCP;
+  if (link->layout()) link->layout()->activate();
   const QSize ls = link->sizeHint();
   const int linkWidth = std::max(ls.width(), 420);
   link->setGeometry(x, y, linkWidth, ls.height());
@@ -869,24 +871,36 @@ void TFrameDeviceConnection::RePositionInfo() {
   PnlStatus->setGeometry(x, linkBottom, linkWidth, statusH);
   linkBottom += statusH;
 
-  // The information group takes the grid's size; the others follow its width.
-  const int gridW = GridDeviceInfo->FixedWidth() > 0 ? GridDeviceInfo->FixedWidth() : 0;
-  int gridContent = 0;
-  for (int c = 0; c < GridDeviceInfo->Model()->ColCount(); ++c) gridContent += GridDeviceInfo->columnWidth(c);
-  int gridH = 2 * GridDeviceInfo->frameWidth();
+  // The grid shows every line without scrolling; its group takes the grid's size, at
+  // least the minimum width and as wide as the groups stacked below need.
+  const int frame = 2 * GridDeviceInfo->frameWidth();
+  int gridW = frame, gridH = frame;
+  for (int c = 0; c < GridDeviceInfo->Model()->ColCount(); ++c) gridW += GridDeviceInfo->columnWidth(c);
   for (int r = 0; r < GridDeviceInfo->Model()->RowCount(); ++r) gridH += GridDeviceInfo->rowHeight(r);
-  if (GridDeviceInfo->horizontalHeader()->isVisible()) gridH += GridDeviceInfo->horizontalHeader()->height();
-  const QMargins im = GBDeviceInfo->contentsMargins();
-  const QMargins lm = GBDeviceInfo->layout() ? GBDeviceInfo->layout()->contentsMargins() : QMargins();
-  const int infoW = std::max(conn::kMinInfoWidth, std::max(gridW, gridContent + 2 * GridDeviceInfo->frameWidth()) +
-                                                      im.left() + im.right() + lm.left() + lm.right() + 2);
-  const int infoH = gridH + im.top() + im.bottom() + lm.top() + lm.bottom() + 2;
+  GridDeviceInfo->setFixedSize(gridW, gridH);
+  GBDeviceInfo->layout()->activate();
+  const int infoChrome = GBDeviceInfo->sizeHint().width() - gridW;
+  QList<QGroupBox*> below;
+  for (QGroupBox* g : {GBDeviceSoftware, GBClock, GBMainSwitch})
+    if (g->isVisibleTo(this)) below << g;
+  int infoW = std::max(conn::kMinInfoWidth, gridW + infoChrome);
+  for (QGroupBox* g : below) {
+    g->layout()->activate();
+    infoW = std::max(infoW, g->sizeHint().width());
+  }
+  // The value column takes what the group has to spare.
+  const int spare = infoW - infoChrome - gridW;
+  if (spare > 0 && GridDeviceInfo->Model()->ColCount() > 1) {
+    const int last = GridDeviceInfo->Model()->ColCount() - 1;
+    GridDeviceInfo->setColumnWidth(last, GridDeviceInfo->columnWidth(last) + spare);
+    GridDeviceInfo->setFixedSize(gridW + spare, gridH);
+    GBDeviceInfo->layout()->activate();
+  }
   int gy = linkBottom + conn::kGroupGap;
+  const int infoH = GBDeviceInfo->sizeHint().height();
   GBDeviceInfo->setGeometry(x, gy, infoW, infoH);
   gy += infoH;
-  int widest = std::max(linkWidth, infoW);
-  for (QGroupBox* g : {GBDeviceSoftware, GBClock, GBMainSwitch}) {
-    if (!g->isVisibleTo(this)) continue;
+  for (QGroupBox* g : below) {
     gy += conn::kGroupGap;
     const int h = g->sizeHint().height();
     g->setGeometry(x, gy, infoW, h);
@@ -894,11 +908,32 @@ void TFrameDeviceConnection::RePositionInfo() {
   }
   // The picture goes beside the link group, or beside the widest group when the page
   // is too narrow for that.
+  const int widest = std::max(linkWidth, infoW);
   int px = x + linkWidth + margin;
   if (width() > 0 && px + ImgDevice->width() > width()) px = x + widest + margin;
   ImgDevice->move(px, link->y());
   setMinimumSize(std::max(px + ImgDevice->width(), x + widest) + margin,
                  std::max(gy, link->y() + ImgDevice->height()) + margin);
+}
+
+void TFrameDeviceConnection::showEvent(QShowEvent* event) {
+  TFrameCommonBase::showEvent(event);
+  // Controls take the style's fonts and margins when first shown; place them after that.
+  QTimer::singleShot(0, this, [this] {
+    GridDeviceInfo->AutoSizeColumns(60);
+    RePositionInfo();
+  });
+}
+
+void TFrameDeviceConnection::changeEvent(QEvent* event) {
+  TFrameCommonBase::changeEvent(event);
+  // Another style brings other margins, fonts and colours.
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
+      event->type() == QEvent::PaletteChange) {
+    GridDeviceInfo->AutoSizeColumns(60);
+    RePositionInfo();
+    ShowDevicePicture();
+  }
 }
 
 void TFrameDeviceConnection::resizeEvent(QResizeEvent* event) {

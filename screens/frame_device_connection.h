@@ -164,6 +164,8 @@ class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConne
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
