@@ -803,7 +803,17 @@ void TFormKelvanto::WaitForTransactions(TModbusItemHandler* handler) {
 }
 
 bool TFormKelvanto::CheckConnectionForTransfer(TDeviceTransferRun& run) {
-  if (!FDeviceConnection->Connected()) FDeviceConnection->CheckConnection();
+  if (!FDeviceConnection->Connected()) {
+    // Only a device of the family being configured counts as connected here: another
+    // one would get this family's settings.
+    const bool lock = FDeviceConnection->LockDevice();
+    const TDeviceType locked = FDeviceConnection->LockedDeviceType();
+    FDeviceConnection->SetLockDevice(true);
+    FDeviceConnection->SetLockedDeviceType(FDeviceType);
+    FDeviceConnection->CheckConnection();
+    FDeviceConnection->SetLockDevice(lock);
+    FDeviceConnection->SetLockedDeviceType(locked);
+  }
   if (!FDeviceConnection->Connected()) {
     // The page shows the link's state; the box says that the transfer did not happen.
     run.ConnectionFailed(0);
@@ -983,6 +993,11 @@ bool TFormKelvanto::LoadConfigurationFile(const QString& fileName) {
       ActivateDevice(0);
     } else {
       ShowMessageDlg(error.isEmpty() ? Q(_("The file could not be loaded.")) : error, QMessageBox::Critical);
+      // Whatever the list holds after the failed load is what the frame shows.
+      if (FDeviceType == t && FCurrentFrame) {
+        if (FCurrentDeviceList->Count() == 0) FCurrentDeviceList->AddDevice();
+        ActivateDevice(0);
+      }
     }
   }
   CollectMessages(false);

@@ -84,9 +84,9 @@ class DeviceOperationsTest : public ::testing::Test {
     o.VersionCheckDelayMs = 10;
     FForm = std::make_unique<TFormKelvanto>(o);
     FForm->SelectInitialDeviceHook = [] { return dtRDC210; };
-    FForm->MessageBoxHook = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
+    FForm->MessageBoxHook = [this](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons buttons) {
       FBoxes << text;
-      return QMessageBox::Ok;
+      return buttons & QMessageBox::Yes ? FAnswer : QMessageBox::Ok;
     };
     FForm->show();
     QTRY_VERIFY_WITH_TIMEOUT(FForm->InitialShowDone(), 10000);
@@ -232,6 +232,7 @@ class DeviceOperationsTest : public ::testing::Test {
   std::unique_ptr<TFormKelvanto> FForm;
   QStringList FBoxes, FSwitchTexts;
   QPointer<QTimer> FSwitchTimer;
+  QMessageBox::StandardButton FAnswer = QMessageBox::No;
   TDeviceVersion FVersion;
 };
 
@@ -252,6 +253,32 @@ TEST_F(DeviceOperationsTest, ReadSaveLoadWriteRoundTripOverRtu) {
   StartRtu();
   if (HasFailure()) return;
   RoundTrip();
+}
+
+// A family change asks first; then the frame is replaced and every list starts with one
+// empty device of the new family.
+TEST_F(DeviceOperationsTest, ChangingTheFamilyReplacesTheFrameAndEmptiesTheLists) {
+  MakeForm();
+  QPointer<TFrameDeviceBase> old = FForm->CurrentFrame();
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->DeviceName, "RDC 210");
+  FForm->CurrentDeviceList()->AddDevice();
+  EXPECT_FALSE(FForm->ChangeDeviceType(dtQVA));  // No
+  EXPECT_EQ(FBoxes.size(), 1);
+  EXPECT_EQ(FForm->CurrentFrame(), old.data());
+  EXPECT_EQ(FForm->CurrentDeviceList()->Count(), 2);
+  FAnswer = QMessageBox::Yes;
+  ASSERT_TRUE(FForm->ChangeDeviceType(dtQVA));
+  EXPECT_TRUE(old.isNull());
+  ASSERT_TRUE(FForm->CurrentFrame());
+  EXPECT_EQ(FForm->CurrentDeviceList()->DeviceType(), dtQVA);
+  ASSERT_EQ(FForm->CurrentDeviceList()->Count(), 1);
+  EXPECT_EQ(FForm->CurrentFrame()->DeviceProperties, FForm->CurrentDeviceList()->Items(0));
+  EXPECT_EQ(FForm->Action("ActionDeviceWrite")->text(), "Write settings to QVA");
+  EXPECT_TRUE(FForm->findChild<QWidget*>("GBGlobalMainSwitch")->isHidden());
+  // Back to the controller: its list starts empty again.
+  ASSERT_TRUE(FForm->ChangeDeviceType(dtRDC210));
+  EXPECT_EQ(FForm->CurrentDeviceList()->Count(), 1);
 }
 
 // The device stops answering after the connection was made: the read ends in the error
@@ -278,6 +305,16 @@ TEST_F(DeviceOperationsTest, SilentDeviceEndsInTheErrorBoxWithoutFreezing) {
   // Everything is usable again.
   EXPECT_TRUE(FForm->findChild<QWidget*>("PanelReadWrite")->isEnabled());
   EXPECT_TRUE(FForm->menuBar()->actions().front()->isEnabled());
+
+  // Gone altogether: the check before the read finds nobody, and nothing is read.
+  FSim.Stop();
+  FForm->DeviceConnection()->CheckConnection();
+  ASSERT_FALSE(FForm->DeviceConnection()->Connected());
+  FBoxes.clear();
+  const QString label = LastSync();
+  EXPECT_FALSE(FForm->ReadSettings());
+  EXPECT_EQ(FBoxes, QStringList{"Connection errors:\nCould not read settings from Device"});
+  EXPECT_EQ(LastSync(), label);
 }
 
 // With the main switch on, No sends no write at all; Yes turns the switch off and writes.
