@@ -837,21 +837,21 @@ class TModbusProgress {
  public:
   TModbusProgress(TModbusConnectionHandler& handler, QProgressBar* bar) {
     if (handler.ModbusConnectionType() == mctTCPIP || !bar) return;
+    FBar = bar;
     bar->setValue(0);
-    QObject::connect(&FTimer, &QTimer::timeout, bar, [&handler, bar] {
+    FConnection = QObject::connect(&handler, &TModbusConnectionHandler::TransactionsChanged, bar, [&handler, bar] {
       const int pending = handler.CountPendingTransactions();
       if (pending > bar->maximum()) bar->setMaximum(pending);
       bar->setValue(pending > 0 ? bar->maximum() - pending : 0);
     });
-    FTimer.start(50);
-    FBar = bar;
   }
   ~TModbusProgress() {
+    QObject::disconnect(FConnection);
     if (FBar) FBar->setValue(0);
   }
 
  private:
-  QTimer FTimer;
+  QMetaObject::Connection FConnection;
   QPointer<QProgressBar> FBar;
 };
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -144,6 +145,8 @@ class DeviceOperationsTest : public ::testing::Test {
         for (QLabel* l : dlg->findChildren<QLabel*>())
           if (!l->text().isEmpty()) texts << l->text();
         FSwitchTexts << texts.join('\n');
+        if (const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !dir.isEmpty())
+          dlg->grab().save(dir + "/write-main-switch.png", "PNG");
         dlg->findChild<QPushButton*>(yes ? "BtnYes" : "BtnNo")->click();
       }
     });
@@ -181,9 +184,15 @@ class DeviceOperationsTest : public ::testing::Test {
     return props;
   }
 
-  void RoundTrip() {
-    // Read.
+  void RoundTrip(bool serial) {
+    // Read; the bar of pending requests moves on RS-485 only, and is empty afterwards.
+    auto* bar = FForm->findChild<QProgressBar*>("PBModbus");
+    int most = 0;
+    const auto watch = QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { most = std::max(most, v); });
     ASSERT_TRUE(FForm->ReadSettings()) << FBoxes.join('\n').toStdString();
+    QObject::disconnect(watch);
+    EXPECT_EQ(most > 0, serial) << most;
+    EXPECT_EQ(bar->value(), 0);
     EXPECT_TRUE(LastSync().startsWith("Settings synchronized: ")) << LastSync().toStdString();
     EXPECT_NE(LastSync(), "Settings synchronized: not yet");
     EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
@@ -246,13 +255,13 @@ TEST_F(DeviceOperationsTest, ReadSaveLoadWriteRoundTripOverTcp) {
   EXPECT_TRUE(FForm->Action("ActionDeviceRead")->isEnabled());
   EXPECT_EQ(FForm->Action("ActionDeviceRead")->text(), "Read settings from RDC 210");
   EXPECT_TRUE(FForm->findChild<QPushButton*>("BtnWriteParameters")->isEnabled());
-  RoundTrip();
+  RoundTrip(false);
 }
 
 TEST_F(DeviceOperationsTest, ReadSaveLoadWriteRoundTripOverRtu) {
   StartRtu();
   if (HasFailure()) return;
-  RoundTrip();
+  RoundTrip(true);
 }
 
 // A family change asks first; then the frame is replaced and every list starts with one
