@@ -529,8 +529,11 @@ void TFrameDeviceConnection::StartVersionCheck() {
   if (!FDeviceVersionHandler) return;
   FDeviceVersionHandler->SetBuildVersion(conn::BuildVersionText(CurrentMajorVer(), CurrentMinorVer()));
   // Downloads go to the user's own folder: the program folder may be read-only.
-  const QString folder = QFileInfo(FDeviceVersionHandler->SetupTempFileName).absolutePath();
-  FDeviceVersionHandler->SetupTempFileName = conn::DeviceSoftwareFileName(folder, DeviceType());
+  // Without a download folder nothing is downloaded.
+  if (!FDeviceVersionHandler->SetupTempFileName.isEmpty()) {
+    const QString folder = QFileInfo(FDeviceVersionHandler->SetupTempFileName).absolutePath();
+    FDeviceVersionHandler->SetupTempFileName = conn::DeviceSoftwareFileName(folder, DeviceType());
+  }
   if (FAutomaticUpdates && !FNoAutoUpdate) {
     LblDeviceSoftwareStatus->setText(conn::SoftwareStatusText(conn::ssChecking));
     BtnUpdateDeviceSW->setEnabled(false);
@@ -623,6 +626,9 @@ void TFrameDeviceConnection::USBRemoved() {
   bool present = false;
   for (const TCOMInfo& p : CBCOMPort->Ports())
     if (p.Location == selected) present = true;
+  // A typed path (a pseudo-terminal, an adapter the system does not list) is never in the
+  // list: it is gone when its device node is.
+  if (!present && !selected.isEmpty() && QFile::exists(selected)) present = true;
   if (!present) CheckConnection();
   FInUSBChange = false;
 }

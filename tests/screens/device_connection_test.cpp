@@ -19,6 +19,7 @@
 #include "screens/device_connection_model.h"
 #include "screens/frame_device_connection.h"
 #include "tests/support/test_support.h"
+#include "update/version_handler.h"
 #include "widgets/grid.h"
 #include "widgets/grid_model.h"
 #include "widgets/ipv4_edit.h"
@@ -232,6 +233,11 @@ TEST(FrameDeviceConnection, ConnectsOverRtuAndFollowsTheDeviceID) {
   EXPECT_EQ(page.Frame.CheckCount(), checks + 1);
   EXPECT_TRUE(page.Frame.Connected());
   EXPECT_TRUE(addressChanges.size() == 2) << "writing the address raises no event";
+
+  // Another adapter going away leaves the connection to a port that is still there alone.
+  checks = page.Frame.CheckCount();
+  page.Frame.USBRemoved();
+  EXPECT_EQ(page.Frame.CheckCount(), checks);
   Shoot(page.Frame, "connection_rtu");
 }
 
@@ -253,6 +259,31 @@ TEST(FrameDeviceConnection, AQVAWhileLockedToRDC210IsInvalidButShown) {
   shown.removeAll(QStringLiteral("-"));
   EXPECT_FALSE(shown.isEmpty());
   EXPECT_TRUE(page.InfoValues().join(' ').contains("QVA")) << page.InfoValues().join('|').toStdString();
+}
+
+TEST(FrameDeviceConnection, TheSoftwareGroupShowsTheVersionCheck) {
+  test::TDevSim sim;
+  QString err;
+  ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--family", "rdc210", "--version", "2.05", "--freeze"}, 1, &err))
+      << err.toStdString();
+  // A server nobody answers on: the check fails fast and says so.
+  TVersionHandler versions;
+  versions.StartDelayMs = 0;
+  versions.ReadTimeoutMs = 500;
+  TPage page;
+  page.Frame.SetupVersionHandler(&versions, "http://127.0.0.1:1/rdc210.txt", "http://127.0.0.1:1/rdc210.pk", "");
+  page.Frame.SetAutomaticUpdates(true);
+  ASSERT_TRUE(page.Frame.findChild<QGroupBox*>("GBDeviceSoftware")->isVisibleTo(&page.Frame));
+  page.ConnectTcp(sim.TcpPort());
+  ASSERT_TRUE(page.Frame.Connected());
+  auto* label = page.Frame.findChild<QLabel*>("LblDeviceSoftwareStatus");
+  EXPECT_EQ(label->text(), "Checking for new version...");
+  EXPECT_FALSE(page.Frame.findChild<QPushButton*>("BtnUpdateDeviceSW")->isEnabled());
+  EXPECT_EQ(versions.BuildVersion(), "2.5");
+  QTRY_COMPARE_WITH_TIMEOUT(label->text(), QString("Version check failed. Please check internet connection"), 10000);
+  // A family that rules updates out hides the group.
+  page.Frame.SetNoAutoUpdate(true);
+  EXPECT_FALSE(page.Frame.findChild<QGroupBox*>("GBDeviceSoftware")->isVisibleTo(&page.Frame));
 }
 
 TEST(FrameDeviceConnection, NewerDeviceSoftwareThanSupportedIsReported) {
