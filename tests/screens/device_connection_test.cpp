@@ -163,6 +163,19 @@ TEST(FrameDeviceConnection, ConnectsOverTcpIdentifiesAndShowsTheInformation) {
   EXPECT_TRUE(page.Frame.findChild<TToggleSwitch*>("TSMainSwitch")->isEnabled());
   EXPECT_EQ(page.Frame.DataAqDeviceAddress(), kLoopback);
 
+  // The toggle switches the device and shows what the device says afterwards.
+  auto* toggle = page.Frame.findChild<TToggleSwitch*>("TSMainSwitch");
+  const bool was = page.Frame.MainSwitchOn();
+  EXPECT_EQ(toggle->isChecked(), was);
+  toggle->click();
+  EXPECT_EQ(page.Frame.MainSwitchOn(), !was);
+  EXPECT_EQ(toggle->isChecked(), !was);
+  // The clock buttons read and set the controller's clock.
+  auto* time = page.Frame.findChild<QLabel*>("LblControllerTime");
+  page.Frame.findChild<QPushButton*>("BtnSyncClock")->click();
+  EXPECT_NE(time->text(), "-");
+  EXPECT_TRUE(page.Messages.isEmpty()) << page.Messages.join('\n').toStdString();
+
   // An adapter coming while a device is connected starts no search.
   page.Frame.SetFindConnectionOnUSBChange(true);
   const int checks = page.Frame.CheckCount();
