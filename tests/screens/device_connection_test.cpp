@@ -334,6 +334,17 @@ TEST(FrameDeviceConnection, ASilentDeviceEndsNotConnectedWhileTheWindowKeepsRunn
   EXPECT_TRUE(page.Frame.findChild<QLabel*>("ImgFail")->isVisibleTo(&page.Frame));
   EXPECT_EQ(page.InfoValues(), QStringList(4, "-"));
 
+  // Nothing at all on a serial line ends the same way.
+  test::TPtyPair pty;
+  ASSERT_TRUE(pty.Start(&err)) << err.toStdString();
+  ticks = 0;
+  clock.restart();
+  page.ConnectRtu(pty.A());
+  EXPECT_LT(clock.elapsed(), 15000);
+  EXPECT_GT(ticks, 0);
+  EXPECT_FALSE(page.Frame.Connected());
+  EXPECT_EQ(page.Status(), conn::TxtNotConnected());
+
   // The toggle of a page without a device says why nothing happens and stays as it was.
   auto* toggle = page.Frame.findChild<TToggleSwitch*>("TSMainSwitch");
   toggle->setEnabled(true);
