@@ -164,7 +164,12 @@ TFormKelvanto::TFormKelvanto(TFormKelvantoOptions options, QWidget* parent)
   UpdateCaption();
 
   FPBAll->hide();
-  resize(1024, 720);
+  // The connection page and the parameter list side by side need about 1280 pixels; a
+  // smaller screen gets what it has.
+  QSize size(1280, 800);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+  resize(size.expandedTo(QSize(800, 600)));
 }
 
 TFormKelvanto::~TFormKelvanto() {
