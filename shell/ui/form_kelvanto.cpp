@@ -496,6 +496,11 @@ void TFormKelvanto::BuildPanels() {
     b->setEnabled(false);  // they need a connected device
     pl->addWidget(b);
   }
+  // The selected device alone, also in a list of several.
+  connect(FPanelPanelMode->findChild<QPushButton*>(QStringLiteral("BtnReadSelected")), &QPushButton::clicked, this,
+          [this] { ReadSettings(); });
+  connect(FPanelPanelMode->findChild<QPushButton*>(QStringLiteral("BtnWriteSelected")), &QPushButton::clicked, this,
+          [this] { WriteSettings(); });
   on->setEnabled(false);
   off->setEnabled(false);
   FPanelPanelMode->hide();
@@ -776,7 +781,8 @@ void TFormKelvanto::EnableDeviceActions(bool connected) {
   const bool enabled = connected && !FDeviceConnection->WrongDeviceSW();
   Action(QStringLiteral("ActionDeviceRead"))->setEnabled(enabled);
   Action(QStringLiteral("ActionDeviceWrite"))->setEnabled(enabled);
-  for (const char* name : {"BtnReadSelected", "BtnWriteSelected", "BtnCopySettings", "BtnCompareSettings"})
+  // Copy and compare stay off until their screens exist.
+  for (const char* name : {"BtnReadSelected", "BtnWriteSelected"})
     if (auto* b = FPanelPanelMode->findChild<QPushButton*>(QLatin1String(name))) b->setEnabled(connected && FPanelMode);
   FGBGlobalMainSwitch->setEnabled(connected && FPanelMode);
 }
@@ -910,6 +916,7 @@ bool TFormKelvanto::WriteSettings() {
       go = false;
     }
   }
+  bool prompted = false;
   if (go && FCurrentFrame->InitTransaction(false, true)) {
     FCurrentFrame->UpdatePropertiesFromUI();
     if (plain && device->CommissioningPasswordRow() >= 0 && plain->CommissioningPassword.isEmpty()) {
@@ -920,12 +927,15 @@ bool TFormKelvanto::WriteSettings() {
                                                      &entered);
       if (entered) plain->CommissioningPassword = password.toUtf8();
       go = entered;
+      prompted = entered;
     }
     if (go && FDeviceConnection->Connected()) {
       run.StartDevice(true);
       FLblLastSync->setText(run.LastSync());
       FLblLastSync->show();
       ok = FCurrentFrame->WriteParameters(true);
+      // A password typed in that did not work is asked again next time.
+      if (!ok && prompted) plain->CommissioningPassword.clear();
       run.DeviceDone(number, ok, FCurrentFrame->ParamErrors, true, QDateTime::currentDateTime());
     } else if (go) {
       run.ConnectionFailed(0);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -140,6 +141,12 @@ class DeviceOperationsTest : public ::testing::Test {
     auto* t = new QTimer(FForm.get());
     FSwitchTimer = t;
     QObject::connect(t, &QTimer::timeout, [this, yes] {
+      // The commissioning password, when the window has to ask for it.
+      if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+        ++FPasswordPrompts;
+        input->setTextValue("123");
+        input->accept();
+      }
       if (auto* dlg = qobject_cast<TWriteMainSwitchDlg*>(QApplication::activeModalWidget())) {
         QStringList texts;
         for (QLabel* l : dlg->findChildren<QLabel*>())
@@ -218,9 +225,11 @@ class DeviceOperationsTest : public ::testing::Test {
     EXPECT_EQ(Frame()->DeviceProperties, FForm->CurrentDeviceList()->Items(0));
 
     // Write; the simulator's main switch may be on: let the window turn it off.
+    // Over TCP the password is given beforehand; over RTU the window asks for it.
     AnswerMainSwitch(true);
-    Frame()->CommissioningPassword = "123";
+    if (!serial) Frame()->CommissioningPassword = "123";
     ASSERT_TRUE(FForm->WriteSettings()) << FBoxes.join('\n').toStdString();
+    EXPECT_EQ(FPasswordPrompts, serial ? 1 : 0);
     EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
     EXPECT_TRUE(LastSync().startsWith("Settings synchronized: ")) << LastSync().toStdString();
 
@@ -242,6 +251,7 @@ class DeviceOperationsTest : public ::testing::Test {
   QStringList FBoxes, FSwitchTexts;
   QPointer<QTimer> FSwitchTimer;
   QMessageBox::StandardButton FAnswer = QMessageBox::No;
+  int FPasswordPrompts = 0;
   TDeviceVersion FVersion;
 };
 
