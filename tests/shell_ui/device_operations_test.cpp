@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -307,8 +308,14 @@ TEST_F(DeviceOperationsTest, SilentDeviceEndsInTheErrorBoxWithoutFreezing) {
   if (HasFailure()) return;
   ASSERT_EQ(::kill(pid_t(FSim.Process().Pid()), SIGSTOP), 0);
   int ticks = 0;
+  QSet<QString> seen;  // what the window showed while it waited
   QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    ++ticks;
+    seen << LastSync();
+    if (FForm->menuBar()->actions().front()->isEnabled()) seen << "menu enabled";
+    if (FForm->findChild<QWidget*>("PanelReadWrite")->isEnabled()) seen << "panel enabled";
+  });
   ticker.start(20);
   QElapsedTimer clock;
   clock.start();
@@ -318,6 +325,10 @@ TEST_F(DeviceOperationsTest, SilentDeviceEndsInTheErrorBoxWithoutFreezing) {
   EXPECT_LT(ms, 30000);
   // At least a third of the ticks a free event loop would have had.
   EXPECT_GT(ticks, ms / 20 / 3) << ms << " ms, " << ticks << " ticks";
+  // The software check before the read waits too, while the label still says "not yet".
+  EXPECT_TRUE(seen.remove("Settings synchronized: working..."));
+  seen.remove("Settings synchronized: not yet");
+  EXPECT_TRUE(seen.isEmpty()) << QStringList(seen.begin(), seen.end()).join(", ").toStdString();
   ASSERT_EQ(FBoxes.size(), 1) << FBoxes.join("\n--\n").toStdString();
   EXPECT_TRUE(FBoxes[0].startsWith("Error reading settings:\n")) << FBoxes[0].toStdString();
   EXPECT_EQ(LastSync(), "Settings not succesfully synchronized.");
