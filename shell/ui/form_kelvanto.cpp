@@ -1068,6 +1068,8 @@ void TFormKelvanto::InitialShow() {
   const TCommandLine cmd = ParseCommandLine(FOptions.Arguments);
   if (cmd.WaitMs > 0) QThread::msleep(cmd.WaitMs);
   FDeviceConnection->SetFindConnectionOnUSBChange(FSettings.DetectOnUSBChange);
+  // Adapters coming and going are watched from now on.
+  FDeviceConnection->SetDetectUSBChange(true);
   if (cmd.Uninstall) {
     RemoveSettingsFile(MainSettingsFileName());
     FDontSaveIni = true;
