@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -27,6 +28,13 @@
 #include "base/ini_file.h"
 #include "devices/device_family_registry.h"
 #include "devices/device_properties_list.h"
+#include "modbus/modbus_connection_handler.h"
+#include "modbus/modbus_item_handler.h"
+#include "operations/device_link.h"
+#include "operations/write_settings.h"
+#include "screens/frame_device_connection.h"
+#include "screens/frame_plain_parameters.h"
+#include "shell/device_operations_model.h"
 #include "model/process_state.h"
 #include "shell/mail.h"
 #include "shell/ui/about_dlg.h"
@@ -36,6 +44,7 @@
 #include "shell/ui/ui_common.h"
 #include "shell/ui/update_windows.h"
 #include "shell/ui/wait_message_dlg.h"
+#include "shell/ui/write_main_switch_dlg.h"
 #include "update/product_version.h"
 #include "update/version_handler.h"
 #include "widgets/visual_style.h"
@@ -95,6 +104,7 @@ TFormKelvanto::TFormKelvanto(TFormKelvantoOptions options, QWidget* parent)
   BuildActions();
   BuildMenus();
   BuildPanels();
+  CreateDeviceConnection();
   CreateDeviceLists();
 
   // The document and the recent files.
@@ -154,11 +164,21 @@ TFormKelvanto::TFormKelvanto(TFormKelvantoOptions options, QWidget* parent)
   UpdateCaption();
 
   FPBAll->hide();
-  resize(1024, 720);
+  // The connection page and the parameter list side by side need about 1280 pixels; a
+  // smaller screen gets what it has.
+  QSize size(1280, 800);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+  resize(size.expandedTo(QSize(800, 600)));
 }
 
 TFormKelvanto::~TFormKelvanto() {
   if (!FDontSaveIni) SaveSettings();
+  // The frame answers the page's events and the page talks over the handler: the frame
+  // goes first, then the page, and the handler last (with the members).
+  FreeDeviceFrame();
+  delete FDeviceConnection;
+  FDeviceConnection = nullptr;
   if (FMainVersionHandler) FMainVersionHandler->TerminateTask();
   delete FNotification;
 }
@@ -189,12 +209,15 @@ void TFormKelvanto::BuildActions() {
   a = MakeAction("ActionFileSave", Q(_("&Save")));
   a->setShortcut(QKeySequence::Save);
   connect(a, &QAction::triggered, this, [this] {
+    if (FCurrentFrame && !FCurrentFrame->ValidInput()) return;
+    if (FCurrentFrame) FCurrentFrame->PrepareForSave();
     FOpenSave.InitialSaveDir = FSettings.CurrentFileDir;
     if (FOpenSave.Save()) FSettings.CurrentFileDir = QFileInfo(FOpenSave.FileName()).absolutePath();
   });
   a = MakeAction("ActionFileSaveAs", Q(_("Save &As...")));
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   connect(a, &QAction::triggered, this, [this] {
+    if (FCurrentFrame && !FCurrentFrame->ValidInput()) return;
     FOpenSave.InitialSaveDir = FSettings.CurrentFileDir;
     if (FOpenSave.SaveAs()) FSettings.CurrentFileDir = QFileInfo(FOpenSave.FileName()).absolutePath();
   });
@@ -254,8 +277,12 @@ void TFormKelvanto::BuildActions() {
   a = MakeAction("ActionDeviceConfigureMultiple", Q(_("Configure Multiple Devices...")), true);
   a->setCheckable(true);
   FModeGroup->addAction(a);
-  MakeAction("ActionDeviceRead", Q(_("Read settings")), true);
-  MakeAction("ActionDeviceWrite", Q(_("Write settings")), true);
+  a = MakeAction("ActionDeviceRead", Q(_("Read settings")));
+  a->setEnabled(false);  // until a device is connected
+  connect(a, &QAction::triggered, this, [this] { ReadSettings(); });
+  a = MakeAction("ActionDeviceWrite", Q(_("Write settings")));
+  a->setEnabled(false);
+  connect(a, &QAction::triggered, this, [this] { WriteSettings(); });
   MakeAction("ActionDeviceCompareSettings", Q(_("Compare device settings...")), true);
   MakeAction("ActionDeviceCopySettings", Q(_("Copy device settings...")), true);
 
@@ -339,7 +366,20 @@ void TFormKelvanto::BuildPanels() {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
+  // Shown instead of the read/write panel while a controller's frame is built.
+  FPanelProgress = new QWidget(central);
+  FPanelProgress->setObjectName(QStringLiteral("PanelProgress"));
+  auto* ppl = new QHBoxLayout(FPanelProgress);
+  ppl->setContentsMargins(8, 6, 15, 6);
+  FPBDeviceChange = new QProgressBar(FPanelProgress);
+  FPBDeviceChange->setObjectName(QStringLiteral("PBDeviceChange"));
+  FPBDeviceChange->setAccessibleName(Q(_("Building the device pages")));
+  ppl->addWidget(FPBDeviceChange);
+  FPanelProgress->hide();
+  outer->addWidget(FPanelProgress);
+
   auto* top = new QWidget(central);
+  FPanelReadWrite = top;
   top->setObjectName(QStringLiteral("PanelReadWrite"));
   auto* tl = new QHBoxLayout(top);
   // The update status keeps 15 pixels from the panel's right edge.
@@ -349,12 +389,19 @@ void TFormKelvanto::BuildPanels() {
   read->setObjectName(QStringLiteral("BtnReadParameters"));
   auto* write = new QPushButton(Q(_("Write settings")), top);
   write->setObjectName(QStringLiteral("BtnWriteParameters"));
-  for (QPushButton* b : {read, write}) {
+  FBtnReadParameters = read;
+  FBtnWriteParameters = write;
+  // The buttons stand for the actions: same enabled state, same effect.
+  const std::pair<QPushButton*, const char*> bound[] = {{read, "ActionDeviceRead"}, {write, "ActionDeviceWrite"}};
+  for (const auto& [b, actionName] : bound) {
     SetAccessibleCaption(b, b->text());
-    b->hide();  // with their actions, until reading and writing exist
+    QAction* act = Action(QLatin1String(actionName));
+    b->setEnabled(act->isEnabled());
+    connect(act, &QAction::changed, b, [b, act] { b->setEnabled(act->isEnabled()); });
+    connect(b, &QPushButton::clicked, act, &QAction::trigger);
     tl->addWidget(b);
   }
-  FLblLastSync = new QLabel(Q(_("Settings synchronized: not yet")), top);
+  FLblLastSync = new QLabel(LastSyncNotYetText(), top);
   FLblLastSync->setObjectName(QStringLiteral("LblLastSync"));
   tl->addWidget(FLblLastSync);
   FPBModbus = new QProgressBar(top);
@@ -419,7 +466,8 @@ void TFormKelvanto::BuildPanels() {
     if (!FPanelMode || k < 0 || k == FActiveDevice) return;
     ShowWaitMessage(Q(_("Updating to device ")) + FLBDevices->item(k)->text());
     CollectMessages(true);
-    FActiveDevice = k;
+    if (FCurrentFrame) FCurrentFrame->UpdatePropertiesFromUI();
+    ActivateDevice(k);
     CollectMessages(false);
     HideWaitMessage();
   });
@@ -448,6 +496,11 @@ void TFormKelvanto::BuildPanels() {
     b->setEnabled(false);  // they need a connected device
     pl->addWidget(b);
   }
+  // The selected device alone, also in a list of several.
+  connect(FPanelPanelMode->findChild<QPushButton*>(QStringLiteral("BtnReadSelected")), &QPushButton::clicked, this,
+          [this] { ReadSettings(); });
+  connect(FPanelPanelMode->findChild<QPushButton*>(QStringLiteral("BtnWriteSelected")), &QPushButton::clicked, this,
+          [this] { WriteSettings(); });
   on->setEnabled(false);
   off->setEnabled(false);
   FPanelPanelMode->hide();
@@ -471,6 +524,11 @@ void TFormKelvanto::LoadSettings() {
   const QString iniName = MainSettingsFileName();
   const TIniFile ini(iniName.toStdString());
   FSettings.Load(ini);
+  FConnectionHandler->LoadFromIni(ini);
+  FDeviceConnection->SetSelectedCOMPort(FSettings.COM);
+  FDeviceConnection->SetAutoConnectOnDeviceIDChange(FSettings.AutoConnect);
+  // No search while the window starts; the first show turns it back on.
+  FDeviceConnection->SetFindConnectionOnUSBChange(false);
   ShellAddresses() = TShellAddresses::Load(iniName);
   // The style at once: any name but the light one means the dark theme.
   SetTheme(FSettings.IsDarkStyle());
@@ -482,7 +540,13 @@ void TFormKelvanto::SaveSettings() {
   QDir().mkpath(QFileInfo(iniName).absolutePath());
   // Read again: other owners (recent files, connection) wrote their sections meanwhile.
   TIniFile ini(iniName.toStdString());
+  if (FDeviceConnection) {
+    FSettings.COM = FDeviceConnection->SelectedCOMPort();
+    FSettings.AutoConnect = FDeviceConnection->AutoConnectOnDeviceIDChange();
+    if (!FInitialShow) FSettings.DetectOnUSBChange = FDeviceConnection->FindConnectionOnUSBChange();
+  }
   FSettings.Save(ini);
+  FConnectionHandler->SaveToIni(ini);
   ini.UpdateFile();
 }
 
@@ -556,6 +620,53 @@ void TFormKelvanto::CollectMessages(bool on) {
   }
 }
 
+void TFormKelvanto::CreateDeviceConnection() {
+  FConnectionHandler = std::make_unique<TModbusConnectionHandler>();
+  FDeviceConnection = new TFrameDeviceConnection(FClientArea);
+  FDeviceConnection->setObjectName(QStringLiteral("FrameDeviceConnection"));
+  FDeviceConnection->SetConnectionHandler(FConnectionHandler.get());
+  FDeviceConnection->SetModbusProgress(FPBModbus);
+  FDeviceConnection->OnMessageDlg = [this](QObject*, const QString& msg, int, QMessageBox::StandardButtons buttons,
+                                           QMessageBox::Icon type) { return ShowMessageDlg(msg, type, buttons); };
+  FDeviceConnection->OnDeviceAddressChange = [this](QObject*, quint32 address) {
+    if (FCurrentFrame && FActiveDevice < FCurrentDeviceList->Count())
+      FCurrentDeviceList->Items(FActiveDevice)->FDeviceAddress = address;
+  };
+  FDeviceConnection->OnWaitForTransactionsToFinish = [this](TModbusItemHandler* h) { WaitForTransactions(h); };
+  FDeviceConnection->OnDeviceTypeChanged = [this](QObject*, TDeviceType t) {
+    // Not while a read or write runs over the frame that would be replaced.
+    if (!FTransferRunning) ChangeDeviceType(t);
+  };
+  FDeviceConnection->OnBeforeDeviceSoftwareUpdate = [this](QObject*) {
+    if (FCurrentFrame) FCurrentFrame->CanPerformDeviceSoftwareUpdate();
+  };
+  FDeviceConnection->OnAfterDeviceSoftwareUpdate = [this](QObject*) {
+    if (FCurrentFrame) FCurrentFrame->AfterDeviceSoftwareUpdate();
+  };
+  FDeviceConnection->OnWaitMessage = [](const QString& text) {
+    if (text.isEmpty())
+      HideWaitMessage();
+    else
+      ShowWaitMessage(text);
+  };
+  // The page keeps its own width; the device frame takes the rest.
+  auto* cl = static_cast<QVBoxLayout*>(FClientArea->layout());
+  auto* row = new QHBoxLayout;
+  row->setObjectName(QStringLiteral("ClientRow"));
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  row->addWidget(FDeviceConnection, 0);
+  cl->addLayout(row, 1);
+}
+
+void TFormKelvanto::FreeDeviceFrame() {
+  if (!FCurrentFrame) return;
+  TFrameDeviceBase* frame = FCurrentFrame;
+  FCurrentFrame = nullptr;
+  if (FDeviceConnection) FDeviceConnection->SetDeviceProperties(nullptr);
+  delete frame;
+}
+
 bool TFormKelvanto::ChangeDeviceType(TDeviceType t) {
   if (!FAllowChangeFrame || t == FDeviceType || t == dtUnknown) return false;
   if (FConfirmDeviceChange &&
@@ -565,28 +676,274 @@ bool TFormKelvanto::ChangeDeviceType(TDeviceType t) {
               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return false;
   if (FPanelMode && FOpenSave.New()) LeavePanelMode();
+  // The frame shows a device of the lists: it goes before they are emptied.
+  FreeDeviceFrame();
   // Every family starts empty.
   CreateDeviceLists();
   BuildDeviceFrame(t);
-  FActiveDevice = 0;
+  SetActionVisible(Action(QStringLiteral("ActionFileManualUpdate")), true);
+  ActivateDevice(0);
   return true;
 }
 
 void TFormKelvanto::BuildDeviceFrame(TDeviceType t) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   FAllowChangeFrame = false;
-  FDeviceType = t;
-  SetActionVisible(Action(QStringLiteral("ActionImportFromKelvantoMobile")), t == dtQVA);
-  SetActionVisible(Action(QStringLiteral("ActionExportToKelvantoMobile")), t == dtQVA);
-  FGBGlobalMainSwitch->setVisible(t != dtQVA);
-  FCurrentDeviceList = t == dtRDC260 ? FRDC260Properties.get() : t == dtQVA ? FQVAProperties.get() : FRDC210Properties.get();
-  if (FCurrentDeviceList->Count() == 0) FCurrentDeviceList->AddDevice();
-  const QString name = FamilyCaption(t);
-  Action(QStringLiteral("ActionDeviceRead"))->setText(Q(_("Read settings from %s")).replace(QLatin1String("%s"), name));
-  Action(QStringLiteral("ActionDeviceWrite"))->setText(Q(_("Write settings to %s")).replace(QLatin1String("%s"), name));
-  const QString key = QStringLiteral("ActionDevice") + FamilyKey(t).toUpper();
-  for (QAction* f : FFamilyGroup->actions()) f->setChecked(f->objectName() == key);
-  SetActionVisible(Action(QStringLiteral("ActionFileManualUpdate")), true);
-  FAllowChangeFrame = true;
+  // A device of another family answering meanwhile must not start a second change.
+  FDeviceConnection->SetLockDevice(true);
+  FDeviceConnection->SetLockedDeviceType(t);
+  const bool controller = t == dtRDC210 || t == dtRDC260;
+  const bool uiEvents = UIChangeEventsEnabled();
+  if (controller) {
+    FPBDeviceChange->setValue(0);
+    FPanelProgress->show();
+    FPanelReadWrite->hide();
+    SetUIChangeEventsEnabled(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  auto finish = [&] {
+    QApplication::restoreOverrideCursor();
+    FAllowChangeFrame = true;
+    FDeviceConnection->SetLockDevice(false);
+    if (controller) {
+      FPanelProgress->hide();
+      SetUIChangeEventsEnabled(uiEvents);
+      FPanelReadWrite->show();
+    }
+  };
+  try {
+    FDeviceType = t;
+    SetActionVisible(Action(QStringLiteral("ActionImportFromKelvantoMobile")), t == dtQVA);
+    SetActionVisible(Action(QStringLiteral("ActionExportToKelvantoMobile")), t == dtQVA);
+    FGBGlobalMainSwitch->setVisible(t != dtQVA);
+    FCurrentDeviceList =
+        t == dtRDC260 ? FRDC260Properties.get() : t == dtQVA ? FQVAProperties.get() : FRDC210Properties.get();
+    if (FCurrentDeviceList->Count() == 0) FCurrentDeviceList->AddDevice();
+
+    // Every family gets the plain parameter list until it has pages of its own.
+    auto* frame = new TFramePlainParameters(FClientArea);
+    frame->DeviceName = FamilyCaption(t);
+    frame->SettingsFileName = MainSettingsFileName();
+    if (controller) {
+      frame->ProgressBar = FPBDeviceChange;
+    }
+    frame->OnMessageDlg = [this](QObject*, const QString& msg, int, QMessageBox::StandardButtons buttons,
+                                 QMessageBox::Icon type) { return ShowMessageDlg(msg, type, buttons); };
+    frame->Link = &FDeviceConnection->DeviceLink();
+    if (auto* row = FClientArea->findChild<QHBoxLayout*>(QStringLiteral("ClientRow"))) row->addWidget(frame, 1);
+    FCurrentFrame = frame;
+
+    TDeviceProperties* device = FCurrentDeviceList->Items(0);
+    frame->DeviceProperties = device;
+    device->FDeviceAddress =
+        t == dtQVA ? FDeviceConnection->DeviceAddress() : FDeviceConnection->DeviceAddressRS485();
+    frame->SetupDevice(
+        FDeviceConnection, [this](TModbusItemHandler* h) { WaitForTransactions(h); },
+        [this](QObject*, bool enabled) { EnableDeviceActions(enabled); },
+        [this](QObject*, bool enabled) {
+          if (!(enabled && FBreakEnable)) Action(QStringLiteral("ActionDeviceWrite"))->setEnabled(enabled);
+        },
+        FPBModbus, FNoAutoUpdate, FSettings.AutomaticUpdates);
+
+    const QString name = frame->DeviceName;
+    Action(QStringLiteral("ActionDeviceRead"))->setText(Q(_("Read settings from %s")).replace(QLatin1String("%s"), name));
+    Action(QStringLiteral("ActionDeviceWrite"))->setText(Q(_("Write settings to %s")).replace(QLatin1String("%s"), name));
+    FBtnReadParameters->setText(Action(QStringLiteral("ActionDeviceRead"))->text());
+    FBtnWriteParameters->setText(Action(QStringLiteral("ActionDeviceWrite"))->text());
+    const QString key = QStringLiteral("ActionDevice") + FamilyKey(t).toUpper();
+    for (QAction* f : FFamilyGroup->actions()) f->setChecked(f->objectName() == key);
+
+    if (controller) {
+      QStringList limits;
+      FCurrentDeviceList->CheckMaxMinLimitsForFloats(limits);
+      if (!limits.isEmpty()) ShowMessageDlg(FloatLimitMessage(limits), QMessageBox::Critical);
+    }
+    EnableDeviceActions(FDeviceConnection->Connected());
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void TFormKelvanto::ActivateDevice(int k) {
+  if (!FCurrentFrame || k < 0 || k >= FCurrentDeviceList->Count()) return;
+  FActiveDevice = k;
+  TDeviceProperties* device = FCurrentDeviceList->Items(k);
+  FDeviceConnection->SetDeviceProperties(device);
+  FCurrentFrame->UpdateUIFromProperties(device, false, LoadingFile());
+}
+
+void TFormKelvanto::EnableDeviceActions(bool connected) {
+  if (connected && FBreakEnable) return;
+  // While a transfer runs its end decides.
+  if (FTransferRunning) return;
+  const bool enabled = connected && !FDeviceConnection->WrongDeviceSW();
+  Action(QStringLiteral("ActionDeviceRead"))->setEnabled(enabled);
+  Action(QStringLiteral("ActionDeviceWrite"))->setEnabled(enabled);
+  // Copy and compare stay off until their screens exist.
+  for (const char* name : {"BtnReadSelected", "BtnWriteSelected"})
+    if (auto* b = FPanelPanelMode->findChild<QPushButton*>(QLatin1String(name))) b->setEnabled(connected && FPanelMode);
+  FGBGlobalMainSwitch->setEnabled(connected && FPanelMode);
+}
+
+void TFormKelvanto::EnableTransferControls(bool enabled) {
+  for (QMenu* m : menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) m->setEnabled(enabled);
+  FPanelReadWrite->setEnabled(enabled);
+  if (!enabled) {
+    Action(QStringLiteral("ActionDeviceRead"))->setEnabled(false);
+    Action(QStringLiteral("ActionDeviceWrite"))->setEnabled(false);
+  } else {
+    EnableDeviceActions(FDeviceConnection->Connected());
+  }
+}
+
+void TFormKelvanto::WaitForTransactions(TModbusItemHandler* handler) {
+  // A TCP link answers each request as it goes: nothing to show.
+  if (FConnectionHandler->ModbusConnectionType() == mctTCPIP) return;
+  const int first = FConnectionHandler->CountPendingTransactions();
+  FPBModbus->setMaximum(std::max(1, first));
+  for (int pending = first; pending > 0; pending = FConnectionHandler->CountPendingTransactions()) {
+    FPBModbus->setValue(std::max(0, FPBModbus->maximum() - pending));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  // The handler's own results come back after the link's queue is empty; 500 rounds of
+  // 20 ms at most.
+  if (handler) WaitForTransactionsToFinish(*handler, 500 * 20);
+  FPBModbus->setValue(0);
+}
+
+bool TFormKelvanto::CheckConnectionForTransfer(TDeviceTransferRun& run) {
+  if (!FDeviceConnection->Connected()) {
+    // Only a device of the family being configured counts as connected here: another
+    // one would get this family's settings.
+    const bool lock = FDeviceConnection->LockDevice();
+    const TDeviceType locked = FDeviceConnection->LockedDeviceType();
+    FDeviceConnection->SetLockDevice(true);
+    FDeviceConnection->SetLockedDeviceType(FDeviceType);
+    FDeviceConnection->CheckConnection();
+    FDeviceConnection->SetLockDevice(lock);
+    FDeviceConnection->SetLockedDeviceType(locked);
+  }
+  if (!FDeviceConnection->Connected()) {
+    // The page shows the link's state; the box says that the transfer did not happen.
+    run.ConnectionFailed(0);
+    return false;
+  }
+  return FDeviceConnection->CheckDeviceSoftwareVersion();
+}
+
+void TFormKelvanto::FinishTransfer(TDeviceTransferRun& run) {
+  if (!run.LastSync().isEmpty()) FLblLastSync->setText(run.LastSync());
+  FLblLastSync->show();
+  FTransferRunning = false;
+  EnableTransferControls(true);
+  if (const QString text = run.ErrorBoxText(); !text.isEmpty()) ShowMessageDlg(text, QMessageBox::Critical);
+  if (const QString text = run.ConnectionErrorText(); !text.isEmpty()) ShowMessageDlg(text, QMessageBox::Critical);
+}
+
+namespace {
+// The link's queue as a bar while the operations wait (RS-485: requests go one by one).
+class TModbusProgress {
+ public:
+  TModbusProgress(TModbusConnectionHandler& handler, QProgressBar* bar) {
+    if (handler.ModbusConnectionType() == mctTCPIP || !bar) return;
+    FBar = bar;
+    bar->setValue(0);
+    FConnection = QObject::connect(&handler, &TModbusConnectionHandler::TransactionsChanged, bar, [&handler, bar] {
+      const int pending = handler.CountPendingTransactions();
+      if (pending > bar->maximum()) bar->setMaximum(pending);
+      bar->setValue(pending > 0 ? bar->maximum() - pending : 0);
+    });
+  }
+  ~TModbusProgress() {
+    QObject::disconnect(FConnection);
+    if (FBar) FBar->setValue(0);
+  }
+
+ private:
+  QMetaObject::Connection FConnection;
+  QPointer<QProgressBar> FBar;
+};
+}  // namespace
+
+bool TFormKelvanto::ReadSettings() {
+  if (!FCurrentFrame || FTransferRunning) return false;
+  FTransferRunning = true;
+  EnableTransferControls(false);
+  TModbusProgress progress(*FConnectionHandler, FPBModbus);
+  TDeviceTransferRun run(tkRead, FPanelMode);
+  bool ok = false;
+  if (CheckConnectionForTransfer(run) && FCurrentFrame && FCurrentFrame->InitTransaction(false, false)) {
+    if (FDeviceConnection->Connected()) {
+      run.StartDevice(true);
+      FLblLastSync->setText(run.LastSync());
+      FLblLastSync->show();
+      ok = FCurrentFrame->ReadParameters();
+      run.DeviceDone(FActiveDevice + 1, ok, FCurrentFrame->ParamErrors, true, QDateTime::currentDateTime());
+    } else {
+      run.ConnectionFailed(0);
+    }
+    FCurrentFrame->DoneTransaction();
+  }
+  FinishTransfer(run);
+  return ok;
+}
+
+bool TFormKelvanto::WriteSettings() {
+  if (!FCurrentFrame || FTransferRunning) return false;
+  FTransferRunning = true;
+  EnableTransferControls(false);
+  TModbusProgress progress(*FConnectionHandler, FPBModbus);
+  TDeviceTransferRun run(tkWrite, FPanelMode);
+  bool ok = false;
+  auto* plain = qobject_cast<TFramePlainParameters*>(FCurrentFrame);
+  TDeviceProperties* device = FCurrentDeviceList->Items(FActiveDevice);
+  TDeviceLink& link = FDeviceConnection->DeviceLink();
+  const int number = FActiveDevice + 1;
+  bool go = CheckConnectionForTransfer(run) && FCurrentFrame;
+  if (go && FDeviceConnection->Connected()) {
+    // The main switch must be off while a controller takes new settings; the user may let
+    // us turn it off (and we do not turn it on again).
+    try {
+      if (ReadWriteState(*device, link).MainSwitchOn) {
+        go = TWriteMainSwitchDlg::Execute(FCurrentFrame->DeviceName, this);
+        if (go) SetMainSwitch(*device, link, false);
+      }
+    } catch (const EOperationError& e) {
+      run.StartDevice(true);
+      run.DeviceDone(number, false, QStringList{e.Message()} + e.Details(), true, QDateTime::currentDateTime());
+      go = false;
+    }
+  }
+  bool prompted = false;
+  if (go && FCurrentFrame->InitTransaction(false, true)) {
+    FCurrentFrame->UpdatePropertiesFromUI();
+    if (plain && device->CommissioningPasswordRow() >= 0 && plain->CommissioningPassword.isEmpty()) {
+      // The plain list has no field of its own for the controller's commissioning password.
+      bool entered = false;
+      const QString password = QInputDialog::getText(this, QStringLiteral("Kelvanto"),
+                                                     Q(_("Commissioning password:")), QLineEdit::Password, QString(),
+                                                     &entered);
+      if (entered) plain->CommissioningPassword = password.toUtf8();
+      go = entered;
+      prompted = entered;
+    }
+    if (go && FDeviceConnection->Connected()) {
+      run.StartDevice(true);
+      FLblLastSync->setText(run.LastSync());
+      FLblLastSync->show();
+      ok = FCurrentFrame->WriteParameters(true);
+      // A password typed in that did not work is asked again next time.
+      if (!ok && prompted) plain->CommissioningPassword.clear();
+      run.DeviceDone(number, ok, FCurrentFrame->ParamErrors, true, QDateTime::currentDateTime());
+    } else if (go) {
+      run.ConnectionFailed(0);
+    }
+    FCurrentFrame->DoneTransaction();
+  }
+  FinishTransfer(run);
+  return ok;
 }
 
 void TFormKelvanto::EnterPanelMode() {
@@ -610,7 +967,7 @@ void TFormKelvanto::LeavePanelMode() {
   const int keep = std::max(0, FLBDevices->currentRow());
   for (int i = FCurrentDeviceList->Count() - 1; i >= 0; --i)
     if (i != keep) FCurrentDeviceList->Delete(i);
-  FActiveDevice = 0;
+  ActivateDevice(0);
   FPanelMode = false;
   FPanelPanelMode->hide();
   {
@@ -648,9 +1005,14 @@ bool TFormKelvanto::LoadConfigurationFile(const QString& fileName) {
         EnterPanelMode();
       else
         Action(QStringLiteral("ActionDeviceConfigureSingle"))->setChecked(true);
-      FActiveDevice = 0;
+      ActivateDevice(0);
     } else {
       ShowMessageDlg(error.isEmpty() ? Q(_("The file could not be loaded.")) : error, QMessageBox::Critical);
+      // Whatever the list holds after the failed load is what the frame shows.
+      if (FDeviceType == t && FCurrentFrame) {
+        if (FCurrentDeviceList->Count() == 0) FCurrentDeviceList->AddDevice();
+        ActivateDevice(0);
+      }
     }
   }
   CollectMessages(false);
@@ -663,6 +1025,7 @@ bool TFormKelvanto::LoadConfigurationFile(const QString& fileName) {
 
 void TFormKelvanto::SaveConfigurationFile(const QString& fileName) {
   FReopen.AddReopenItem(fileName, false);
+  if (FCurrentFrame) FCurrentFrame->UpdatePropertiesFromUI();
   QString error;
   if (!FCurrentDeviceList->SaveToFile(fileName, &error))
     ShowMessageDlg(error.isEmpty() ? Q(_("The file could not be saved.")) : error, QMessageBox::Critical);
@@ -697,10 +1060,16 @@ void TFormKelvanto::InitialShow() {
   connect(FMainVersionHandler, &TVersionHandler::OnVersionCheckFailed, this, failed);
   if (!FNoAutoUpdate && FSettings.AutomaticUpdates) StartVersionCheck();
 
+  // A device already on the chosen link sets the family without a question.
+  FConfirmDeviceChange = false;
+  if (!FSettings.COM.isEmpty()) FDeviceConnection->CheckConnection();
   FConfirmDeviceChange = true;
 
   const TCommandLine cmd = ParseCommandLine(FOptions.Arguments);
   if (cmd.WaitMs > 0) QThread::msleep(cmd.WaitMs);
+  FDeviceConnection->SetFindConnectionOnUSBChange(FSettings.DetectOnUSBChange);
+  // Adapters coming and going are watched from now on.
+  FDeviceConnection->SetDetectUSBChange(true);
   if (cmd.Uninstall) {
     RemoveSettingsFile(MainSettingsFileName());
     FDontSaveIni = true;
@@ -724,7 +1093,7 @@ void TFormKelvanto::InitialShow() {
     }
     if (loaded) FOpenSave.SetFileName(QFileInfo(cmd.FileName).absoluteFilePath());
   }
-  if (!loaded) {
+  if (!loaded && !FCurrentFrame) {
     delete TDlgSplash::Instance();
     const TDeviceType t = SelectInitialDeviceHook ? SelectInitialDeviceHook() : TSelectInitialDeviceDlg::Execute(false, this);
     const bool confirm = FConfirmDeviceChange;

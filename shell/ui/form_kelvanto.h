@@ -27,7 +27,12 @@ class QGroupBox;
 namespace kv {
 
 class TDevicePropertiesList;
+class TDeviceTransferRun;
 class TFormNewVersionNotification;
+class TFrameDeviceBase;
+class TFrameDeviceConnection;
+class TModbusConnectionHandler;
+class TModbusItemHandler;
 class TVersionHandler;
 
 struct TFormKelvantoOptions {
@@ -70,6 +75,11 @@ class TFormKelvanto : public QMainWindow {
   TVersionHandler* MainVersionHandler() const { return FMainVersionHandler; }
   TFormNewVersionNotification* NewVersionNotification() const { return FNotification; }
   QAction* Action(const QString& objectName) const;
+  TModbusConnectionHandler& ConnectionHandler() const { return *FConnectionHandler; }
+  TFrameDeviceConnection* DeviceConnection() const { return FDeviceConnection; }
+  // The device frame shown; none before the first family is chosen.
+  TFrameDeviceBase* CurrentFrame() const { return FCurrentFrame; }
+  int ActiveDevice() const { return FActiveDevice; }
   // The actions that belong to screens of later work: kept hidden whatever else asks.
   const QSet<QAction*>& PendingActions() const { return FPendingActions; }
 
@@ -84,6 +94,13 @@ class TFormKelvanto : public QMainWindow {
   bool ChangeDeviceType(TDeviceType t);
   // Open, recent files and the command line come here. False when nothing was loaded.
   bool LoadConfigurationFile(const QString& fileName);
+  // Reads the active device into the frame; false when it failed or did not start.
+  bool ReadSettings();
+  // Writes the frame's values to the active device; false when it failed or was stopped.
+  bool WriteSettings();
+  // Keeps the window painting while the link works off its queue (RS-485 only: a TCP
+  // link answers at once); the bar shows what is left. User input waits meanwhile.
+  void WaitForTransactions(TModbusItemHandler* handler);
   // Light or dark; false when the style could not be set.
   bool SetTheme(bool dark);
   // The save prompt, the settings, the verified package to the desktop, then the end.
@@ -108,6 +125,15 @@ class TFormKelvanto : public QMainWindow {
   void LoadSettings();
   void CreateDeviceLists();
   void BuildDeviceFrame(TDeviceType t);
+  void FreeDeviceFrame();
+  void ActivateDevice(int k);
+  void CreateDeviceConnection();
+  void EnableDeviceActions(bool connected);
+  void EnableTransferControls(bool enabled);
+  // Connects when needed and checks the device's software; false when the transfer
+  // cannot start (the connection page or `run` has said why).
+  bool CheckConnectionForTransfer(TDeviceTransferRun& run);
+  void FinishTransfer(TDeviceTransferRun& run);
   void EnterPanelMode();
   void LeavePanelMode();
   void UpdateCaption();
@@ -121,6 +147,11 @@ class TFormKelvanto : public QMainWindow {
   void OpenDataSheet(const QString& url);
 
   TFormKelvantoOptions FOptions;
+  std::unique_ptr<TModbusConnectionHandler> FConnectionHandler;
+  TFrameDeviceConnection* FDeviceConnection = nullptr;
+  TFrameDeviceBase* FCurrentFrame = nullptr;
+  bool FBreakEnable = false;
+  bool FTransferRunning = false;
   TMainSettings FSettings;
   TOpenSaveHandler FOpenSave;
   TReopenList FReopen;
@@ -154,6 +185,11 @@ class TFormKelvanto : public QMainWindow {
   QProgressBar* FPBAll = nullptr;
   QPushButton* FBtnInstallNewVersion = nullptr;
   QWidget* FClientArea = nullptr;
+  QWidget* FPanelReadWrite = nullptr;
+  QWidget* FPanelProgress = nullptr;
+  QProgressBar* FPBDeviceChange = nullptr;
+  QPushButton* FBtnReadParameters = nullptr;
+  QPushButton* FBtnWriteParameters = nullptr;
   QWidget* FPanelPanelMode = nullptr;
   QListWidget* FLBDevices = nullptr;
   QGroupBox* FGBGlobalMainSwitch = nullptr;

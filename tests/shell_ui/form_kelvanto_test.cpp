@@ -357,8 +357,7 @@ TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   ShowAndWait(*f);
   for (const char* name : {"ActionOpenDataAcqFile", "ActionFileCompareFiles", "ActionExportToExcel",
                            "ActionImportFromKelvantoMobile", "ActionExportToKelvantoMobile", "ActionFileManualUpdate",
-                           "ActionDeviceConfigureMultiple", "ActionDeviceRead", "ActionDeviceWrite",
-                           "ActionDeviceCompareSettings", "ActionDeviceCopySettings"}) {
+                           "ActionDeviceConfigureMultiple", "ActionDeviceCompareSettings", "ActionDeviceCopySettings"}) {
     ASSERT_NE(f->Action(name), nullptr) << name;
     EXPECT_FALSE(f->Action(name)->isVisible()) << name;
   }
@@ -367,7 +366,8 @@ TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   f->Action("ActionDeviceQVA")->trigger();
   EXPECT_FALSE(f->Action("ActionImportFromKelvantoMobile")->isVisible());
   for (const char* name : {"ActionFileOpen", "ActionFileSave", "ActionFileSaveAs", "ActionFileExit", "ActionAbout",
-                           "ActionHelpRDC210DataSheet", "ActionHelpQVADataSheet", "ActionDeviceQVA"})
+                           "ActionHelpRDC210DataSheet", "ActionHelpQVADataSheet", "ActionDeviceQVA", "ActionDeviceRead",
+                           "ActionDeviceWrite"})
     EXPECT_TRUE(f->Action(name)->isVisible()) << name;
   EXPECT_EQ(f->Action("ActionFileOpen")->shortcut(), QKeySequence(QKeySequence::Open));
   EXPECT_EQ(f->Action("ActionFileSaveAs")->shortcut(), QKeySequence("Ctrl+Shift+S"));
