@@ -894,6 +894,12 @@ void TFrameDeviceConnection::RePositionInfo() {
     g->layout()->activate();
     infoW = std::max(infoW, g->sizeHint().width());
   }
+  // Every group of the column ends on one right edge: the widest decides.
+  infoW = std::max(infoW, linkWidth);
+  if (infoW > linkWidth) {
+    link->resize(infoW, link->height());
+    PnlStatus->resize(infoW, PnlStatus->height());
+  }
   // The value column takes what the group has to spare.
   const int spare = infoW - infoChrome - gridW;
   if (spare > 0 && GridDeviceInfo->Model()->ColCount() > 1) {
@@ -915,7 +921,7 @@ void TFrameDeviceConnection::RePositionInfo() {
   // The picture goes beside the link group, or beside the widest group when the page
   // is too narrow for that.
   const int widest = std::max(linkWidth, infoW);
-  int px = x + linkWidth + margin;
+  int px = x + link->width() + margin;
   if (width() > 0 && px + ImgDevice->width() > width()) px = x + widest + margin;
   ImgDevice->move(px, link->y());
   setMinimumSize(std::max(px + ImgDevice->width(), x + widest) + margin,
