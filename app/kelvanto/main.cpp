@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "base/translate.h"
+#include "model/translate_qt.h"
 #include "shell/data_module_main.h"
 #include "shell/single_instance.h"
 #include "shell/ui/about_dlg.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
   splash->ShowCentred();
 
   if (!kv::ApplyVisualStyle(QString::fromLatin1(kv::kStyleLight)))
-    QMessageBox::critical(nullptr, QStringLiteral("Kelvanto"), kv::Q(_("The visual style could not be set.")));
+    QMessageBox::critical(nullptr, QStringLiteral("Kelvanto"), kv::TrQ("The visual style could not be set."));
   QApplication::setWindowIcon(kv::ProgramIcon());
 
   kv::TDataModuleMain dataModule;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/about_dlg.h"
+#include "model/translate_qt.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ namespace kv {
 
 TAboutKelvantoDlg::TAboutKelvantoDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutKelvantoDlg"));
-  setWindowTitle(Q(_("About Kelvanto")));
+  setWindowTitle(TrQ("About Kelvanto"));
   auto* lay = new QVBoxLayout(this);
   lay->setSpacing(10);
   auto* top = new QHBoxLayout;
@@ -32,18 +33,18 @@ TAboutKelvantoDlg::TAboutKelvantoDlg(QWidget* parent) : QDialog(parent) {
   f.setBold(true);
   name->setFont(f);
   texts->addWidget(name);
-  auto* version = new QLabel(Q(_("Version %s")).replace(QLatin1String("%s"), TProductVersionHandler::Instance().ShortVersion()), this);
+  auto* version = new QLabel(TrQ("Version %s").replace(QLatin1String("%s"), TProductVersionHandler::Instance().ShortVersion()), this);
   version->setObjectName(QStringLiteral("LblVersion"));
   texts->addWidget(version);
   auto* contactRow = new QHBoxLayout;
-  auto* contact = new QLabel(Q(_("Contact:")), this);
+  auto* contact = new QLabel(TrQ("Contact:"), this);
   contact->setObjectName(QStringLiteral("LblContact"));
   auto* mail = new TpkzEMailLabel(this);
   mail->setObjectName(QStringLiteral("LblEMail"));
   mail->setText(ShellAddresses().ContactMail);
   mail->EMailAddress = ShellAddresses().ContactMail;
   mail->Subject = QStringLiteral("RDC 210");
-  mail->setAccessibleName(Q(_("Contact:")) + QLatin1Char(' ') + ShellAddresses().ContactMail);
+  mail->setAccessibleName(TrQ("Contact:") + QLatin1Char(' ') + ShellAddresses().ContactMail);
   contact->setBuddy(mail);
   contactRow->addWidget(contact);
   contactRow->addWidget(mail);
@@ -57,23 +58,19 @@ TAboutKelvantoDlg::TAboutKelvantoDlg(QWidget* parent) : QDialog(parent) {
   licence->setObjectName(QStringLiteral("MemoLicence"));
   licence->setReadOnly(true);
   licence->setPlainText(LicenceText());
-  licence->setAccessibleName(Q(_("Licence")));
+  licence->setAccessibleName(TrQ("Licence"));
   licence->setMinimumSize(520, 220);
   lay->addWidget(licence, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* changelog = new QPushButton(Q(_("Changelog")), this);
+  auto* changelog = new QPushButton(TrQ("Changelog"), this);
   changelog->setObjectName(QStringLiteral("BtnChangelog"));
   SetAccessibleCaption(changelog, changelog->text());
-  auto* ok = new QPushButton(Q(_("OK")), this);
-  ok->setObjectName(QStringLiteral("BtnOK"));
-  ok->setDefault(true);
-  SetAccessibleCaption(ok, ok->text());
+  QPushButton* ok = NewOKButton(this);
   buttons->addWidget(changelog);
   buttons->addStretch();
   buttons->addWidget(ok);
   lay->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(changelog, &QPushButton::clicked, this, [this] {
     TChangelogDlg dlg(this);
     dlg.exec();
@@ -85,48 +82,43 @@ TAboutKelvantoDlg::TAboutKelvantoDlg(QWidget* parent) : QDialog(parent) {
 }
 
 QString TAboutKelvantoDlg::LicenceText() {
-  return Q(_("Kelvanto is free software: you can redistribute it and/or modify it under the terms of the GNU "
+  return TrQ("Kelvanto is free software: you can redistribute it and/or modify it under the terms of the GNU "
              "General Public License as published by the Free Software Foundation, either version 3 of the "
-             "License, or (at your option) any later version.")) +
+             "License, or (at your option) any later version.") +
          QStringLiteral("\n\n") +
-         Q(_("Kelvanto is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; without even "
+         TrQ("Kelvanto is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; without even "
              "the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the GNU General "
-             "Public License for more details.")) +
+             "Public License for more details.") +
          QStringLiteral("\n\n") +
-         Q(_("You should have received a copy of the GNU General Public License along with Kelvanto. If not, see "
-             "https://www.gnu.org/licenses/.")) +
+         TrQ("You should have received a copy of the GNU General Public License along with Kelvanto. If not, see "
+             "https://www.gnu.org/licenses/.") +
          QStringLiteral("\n\nSPDX-License-Identifier: GPL-3.0-or-later");
 }
 
 TChangelogDlg::TChangelogDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ChangelogDlg"));
-  setWindowTitle(Q(_("Changelog")));
+  setWindowTitle(TrQ("Changelog"));
   const QString build = TProductVersionHandler::Instance().BuildVersion;
   auto* lay = new QVBoxLayout(this);
-  auto* installed = new QLabel(Q(_("The installed version is: %s")).replace(QLatin1String("%s"), build), this);
+  auto* installed = new QLabel(TrQ("The installed version is: %s").replace(QLatin1String("%s"), build), this);
   installed->setObjectName(QStringLiteral("LblInstalledVersion"));
   lay->addWidget(installed);
   auto* memo = new QPlainTextEdit(this);
   memo->setObjectName(QStringLiteral("MemoChangelog"));
   memo->setReadOnly(true);
   memo->setPlainText(ChangelogText(build));
-  memo->setAccessibleName(Q(_("Changelog")));
+  memo->setAccessibleName(TrQ("Changelog"));
   memo->setMinimumSize(480, 260);
   lay->addWidget(memo, 1);
-  auto* ok = new QPushButton(Q(_("OK")), this);
-  ok->setObjectName(QStringLiteral("BtnOK"));
-  ok->setDefault(true);
-  SetAccessibleCaption(ok, ok->text());
-  lay->addWidget(ok, 0, Qt::AlignRight);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  lay->addWidget(NewOKButton(this), 0, Qt::AlignRight);
 }
 
 QString TChangelogDlg::ChangelogText(const QString& buildVersion) {
   QStringList lines;
-  lines << Q(_("Changelog")) << Q(_("Version")) + QLatin1Char(' ') + buildVersion
-        << QStringLiteral("- ") + Q(_("The desktop program starts: main window, recent files, themes, update check."))
-        << QString() << Q(_("Version")) + QStringLiteral(" 0.0.9")
-        << QStringLiteral("- ") + Q(_("Command-line tool, device simulator and wiring diagram renderer."));
+  lines << TrQ("Changelog") << TrQ("Version") + QLatin1Char(' ') + buildVersion
+        << QStringLiteral("- ") + TrQ("The desktop program starts: main window, recent files, themes, update check.")
+        << QString() << TrQ("Version") + QStringLiteral(" 0.0.9")
+        << QStringLiteral("- ") + TrQ("Command-line tool, device simulator and wiring diagram renderer.");
   return lines.join(QLatin1Char('\n'));
 }
 

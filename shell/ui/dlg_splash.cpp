@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/dlg_splash.h"
+#include "model/translate_qt.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -37,7 +38,7 @@ TDlgSplash::TDlgSplash(const QString& shortVersion, QWidget* parent)
   name->setFont(f);
   name->setAlignment(Qt::AlignCenter);
   lay->addWidget(name);
-  auto* ver = new QLabel(Q(_("Version")) + QLatin1Char(' ') + shortVersion, this);
+  auto* ver = new QLabel(TrQ("Version") + QLatin1Char(' ') + shortVersion, this);
   ver->setObjectName(QStringLiteral("LblVersion"));
   ver->setAlignment(Qt::AlignCenter);
   lay->addWidget(ver);

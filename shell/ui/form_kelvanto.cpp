@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/form_kelvanto.h"
+#include "model/translate_qt.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -58,9 +59,9 @@ constexpr const char* kPackageName = "Kelvanto.deb";
 
 QString FamilyCaption(TDeviceType t) {
   switch (t) {
-    case dtRDC210: return Q(_("RDC 210"));
-    case dtRDC260: return Q(_("RDC 260"));
-    case dtQVA: return Q(_("QVA"));
+    case dtRDC210: return TrQ("RDC 210");
+    case dtRDC260: return TrQ("RDC 260");
+    case dtQVA: return TrQ("QVA");
     default: return {};
   }
 }
@@ -75,10 +76,10 @@ QMessageBox::StandardButton KvMessageBox(QWidget* parent, QMessageBox::Icon icon
     const char* Name;
     QString Text;
   };
-  const Caption captions[] = {{QMessageBox::Ok, "BtnOK", Q(_("OK"))},
-                              {QMessageBox::Yes, "BtnYes", Q(_("&Yes"))},
-                              {QMessageBox::No, "BtnNo", Q(_("&No"))},
-                              {QMessageBox::Cancel, "BtnCancel", Q(_("Cancel"))}};
+  const Caption captions[] = {{QMessageBox::Ok, "BtnOK", TrQ("OK")},
+                              {QMessageBox::Yes, "BtnYes", TrQ("&Yes")},
+                              {QMessageBox::No, "BtnNo", TrQ("&No")},
+                              {QMessageBox::Cancel, "BtnCancel", TrQ("Cancel")}};
   for (const Caption& c : captions)
     if (QAbstractButton* b = box.button(c.Button)) {
       b->setText(c.Text);
@@ -109,8 +110,8 @@ TFormKelvanto::TFormKelvanto(TFormKelvantoOptions options, QWidget* parent)
 
   // The document and the recent files.
   FOpenSave.SetDefaultExt(QString::fromLatin1(kDocumentExt));
-  FOpenSave.Filter = Q(_("Kelvanto file (*.kvset)|*.kvset"));
-  FOpenSave.CheckSaveMessage = Q(_("Save changes to %FileName?"));
+  FOpenSave.Filter = TrQ("Kelvanto file (*.kvset)|*.kvset");
+  FOpenSave.CheckSaveMessage = TrQ("Save changes to %FileName?");
   FOpenSave.AskSave = [this](const QString& text) {
     switch (AskUser(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
       case QMessageBox::Yes: return TSaveAnswer::Yes;
@@ -119,7 +120,7 @@ TFormKelvanto::TFormKelvanto(TFormKelvantoOptions options, QWidget* parent)
     }
   };
   auto runDialog = [this](TFileDialogRequest& req) -> QStringList {
-    QFileDialog dlg(this, req.Title.isEmpty() ? (req.Save ? Q(_("Save As")) : Q(_("Open"))) : req.Title);
+    QFileDialog dlg(this, req.Title.isEmpty() ? (req.Save ? TrQ("Save As") : TrQ("Open")) : req.Title);
     dlg.setObjectName(req.Save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(req.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -200,13 +201,13 @@ void TFormKelvanto::SetActionVisible(QAction* a, bool visible) {
 }
 
 void TFormKelvanto::BuildActions() {
-  QAction* a = MakeAction("ActionFileOpen", Q(_("&Open...")));
+  QAction* a = MakeAction("ActionFileOpen", TrQ("&Open..."));
   a->setShortcut(QKeySequence::Open);
   connect(a, &QAction::triggered, this, [this] {
     FOpenSave.InitialOpenDir = FSettings.CurrentFileDir;
     FOpenSave.Open();
   });
-  a = MakeAction("ActionFileSave", Q(_("&Save")));
+  a = MakeAction("ActionFileSave", TrQ("&Save"));
   a->setShortcut(QKeySequence::Save);
   connect(a, &QAction::triggered, this, [this] {
     if (FCurrentFrame && !FCurrentFrame->ValidInput()) return;
@@ -214,7 +215,7 @@ void TFormKelvanto::BuildActions() {
     FOpenSave.InitialSaveDir = FSettings.CurrentFileDir;
     if (FOpenSave.Save()) FSettings.CurrentFileDir = QFileInfo(FOpenSave.FileName()).absolutePath();
   });
-  a = MakeAction("ActionFileSaveAs", Q(_("Save &As...")));
+  a = MakeAction("ActionFileSaveAs", TrQ("Save &As..."));
   a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   connect(a, &QAction::triggered, this, [this] {
     if (FCurrentFrame && !FCurrentFrame->ValidInput()) return;
@@ -222,13 +223,13 @@ void TFormKelvanto::BuildActions() {
     if (FOpenSave.SaveAs()) FSettings.CurrentFileDir = QFileInfo(FOpenSave.FileName()).absolutePath();
   });
   // Screens of later work: present in the action list, hidden until they exist.
-  MakeAction("ActionOpenDataAcqFile", Q(_("Open Data Acquisition File...")), true);
-  MakeAction("ActionFileCompareFiles", Q(_("Compare Files...")), true);
-  MakeAction("ActionExportToExcel", Q(_("Export Settings to Excel...")), true);
-  MakeAction("ActionImportFromKelvantoMobile", Q(_("Import From Kelvanto Mobile...")), true);
-  MakeAction("ActionExportToKelvantoMobile", Q(_("Export To Kelvanto Mobile...")), true);
-  MakeAction("ActionFileManualUpdate", Q(_("Manually Update Device Software...")), true);
-  a = MakeAction("ActionFileExit", Q(_("E&xit")));
+  MakeAction("ActionOpenDataAcqFile", TrQ("Open Data Acquisition File..."), true);
+  MakeAction("ActionFileCompareFiles", TrQ("Compare Files..."), true);
+  MakeAction("ActionExportToExcel", TrQ("Export Settings to Excel..."), true);
+  MakeAction("ActionImportFromKelvantoMobile", TrQ("Import From Kelvanto Mobile..."), true);
+  MakeAction("ActionExportToKelvantoMobile", TrQ("Export To Kelvanto Mobile..."), true);
+  MakeAction("ActionFileManualUpdate", TrQ("Manually Update Device Software..."), true);
+  a = MakeAction("ActionFileExit", TrQ("E&xit"));
   a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::ALT | Qt::Key_F4)});
   connect(a, &QAction::triggered, this, [this] {
     // Exit always asks: the document counts as changed from here on.
@@ -237,20 +238,20 @@ void TFormKelvanto::BuildActions() {
   });
 
   FThemeGroup = new QActionGroup(this);
-  a = MakeAction("ActionLightTheme", Q(_("&Light Theme")));
+  a = MakeAction("ActionLightTheme", TrQ("&Light Theme"));
   a->setCheckable(true);
   FThemeGroup->addAction(a);
   connect(a, &QAction::triggered, this, [this] { SetTheme(false); });
-  a = MakeAction("ActionDarkTheme", Q(_("&Dark Theme")));
+  a = MakeAction("ActionDarkTheme", TrQ("&Dark Theme"));
   a->setCheckable(true);
   FThemeGroup->addAction(a);
   connect(a, &QAction::triggered, this, [this] { SetTheme(true); });
-  MakeAction("ActionOptionsChangeStyle", Q(_("Change Style...")), true);
+  MakeAction("ActionOptionsChangeStyle", TrQ("Change Style..."), true);
 
   FFamilyGroup = new QActionGroup(this);
   const std::pair<const char*, TDeviceType> families[] = {
       {"ActionDeviceRDC210", dtRDC210}, {"ActionDeviceRDC260", dtRDC260}, {"ActionDeviceQVA", dtQVA}};
-  const QString familyCaptions[] = {Q(_("Configure RDC 210")), Q(_("Configure RDC 260")), Q(_("Configure QVA"))};
+  const QString familyCaptions[] = {TrQ("Configure RDC 210"), TrQ("Configure RDC 260"), TrQ("Configure QVA")};
   for (int i = 0; i < 3; ++i) {
     a = MakeAction(families[i].first, familyCaptions[i]);
     a->setCheckable(true);
@@ -264,7 +265,7 @@ void TFormKelvanto::BuildActions() {
     });
   }
   FModeGroup = new QActionGroup(this);
-  a = MakeAction("ActionDeviceConfigureSingle", Q(_("Configure Single Device")));
+  a = MakeAction("ActionDeviceConfigureSingle", TrQ("Configure Single Device"));
   a->setCheckable(true);
   a->setChecked(true);
   FModeGroup->addAction(a);
@@ -274,30 +275,30 @@ void TFormKelvanto::BuildActions() {
     if (FPanelMode && FOpenSave.New()) LeavePanelMode();
     Action(QLatin1String(FPanelMode ? "ActionDeviceConfigureMultiple" : "ActionDeviceConfigureSingle"))->setChecked(true);
   });
-  a = MakeAction("ActionDeviceConfigureMultiple", Q(_("Configure Multiple Devices...")), true);
+  a = MakeAction("ActionDeviceConfigureMultiple", TrQ("Configure Multiple Devices..."), true);
   a->setCheckable(true);
   FModeGroup->addAction(a);
-  a = MakeAction("ActionDeviceRead", Q(_("Read settings")));
+  a = MakeAction("ActionDeviceRead", TrQ("Read settings"));
   a->setEnabled(false);  // until a device is connected
   connect(a, &QAction::triggered, this, [this] { ReadSettings(); });
-  a = MakeAction("ActionDeviceWrite", Q(_("Write settings")));
+  a = MakeAction("ActionDeviceWrite", TrQ("Write settings"));
   a->setEnabled(false);
   connect(a, &QAction::triggered, this, [this] { WriteSettings(); });
-  MakeAction("ActionDeviceCompareSettings", Q(_("Compare device settings...")), true);
-  MakeAction("ActionDeviceCopySettings", Q(_("Copy device settings...")), true);
+  MakeAction("ActionDeviceCompareSettings", TrQ("Compare device settings..."), true);
+  MakeAction("ActionDeviceCopySettings", TrQ("Copy device settings..."), true);
 
-  a = MakeAction("ActionHelpRDC210DataSheet", Q(_("RDC 210 Datasheet...")));
+  a = MakeAction("ActionHelpRDC210DataSheet", TrQ("RDC 210 Datasheet..."));
   connect(a, &QAction::triggered, this, [this] { OpenDataSheet(ShellAddresses().RDC210DataSheet); });
-  a = MakeAction("ActionHelpQVADataSheet", Q(_("QVA Datasheet...")));
+  a = MakeAction("ActionHelpQVADataSheet", TrQ("QVA Datasheet..."));
   connect(a, &QAction::triggered, this, [this] { OpenDataSheet(ShellAddresses().QVADataSheet); });
-  a = MakeAction("ActionUpdates", Q(_("&Updates...")));
+  a = MakeAction("ActionUpdates", TrQ("&Updates..."));
   connect(a, &QAction::triggered, this, [this] {
     bool automatic = FSettings.AutomaticUpdates;
     if (TAutomaticUpdatesDlg::Execute(automatic, FNoAutoUpdate,
                                       TProductVersionHandler::Instance().DisplayVersion(), this))
       FSettings.AutomaticUpdates = automatic;
   });
-  a = MakeAction("ActionAbout", Q(_("&About Kelvanto")));
+  a = MakeAction("ActionAbout", TrQ("&About Kelvanto"));
   connect(a, &QAction::triggered, this, [this] {
     TAboutKelvantoDlg dlg(this);
     dlg.exec();
@@ -307,10 +308,10 @@ void TFormKelvanto::BuildActions() {
 void TFormKelvanto::BuildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu"));
-  QMenu* file = bar->addMenu(Q(_("&File")));
+  QMenu* file = bar->addMenu(TrQ("&File"));
   file->setObjectName(QStringLiteral("MenuFile"));
   file->addAction(Action(QStringLiteral("ActionFileOpen")));
-  FMenuReopen = file->addMenu(Q(_("&Recent files")));
+  FMenuReopen = file->addMenu(TrQ("&Recent files"));
   FMenuReopen->setObjectName(QStringLiteral("MenuReopen"));
   file->addAction(Action(QStringLiteral("ActionFileSave")));
   file->addAction(Action(QStringLiteral("ActionFileSaveAs")));
@@ -329,14 +330,14 @@ void TFormKelvanto::BuildMenus() {
   file->addSeparator();
   file->addAction(Action(QStringLiteral("ActionFileExit")));
 
-  QMenu* options = bar->addMenu(Q(_("&Options")));
+  QMenu* options = bar->addMenu(TrQ("&Options"));
   options->setObjectName(QStringLiteral("MenuOptions"));
   options->addAction(Action(QStringLiteral("ActionLightTheme")));
   options->addAction(Action(QStringLiteral("ActionDarkTheme")));
   options->addSeparator();
   options->addAction(Action(QStringLiteral("ActionOptionsChangeStyle")));
 
-  QMenu* device = bar->addMenu(Q(_("&Device")));
+  QMenu* device = bar->addMenu(TrQ("&Device"));
   device->setObjectName(QStringLiteral("MenuDevice"));
   device->addAction(Action(QStringLiteral("ActionDeviceRDC210")));
   device->addAction(Action(QStringLiteral("ActionDeviceRDC260")));
@@ -348,7 +349,7 @@ void TFormKelvanto::BuildMenus() {
   device->addAction(Action(QStringLiteral("ActionDeviceRead")));
   device->addAction(Action(QStringLiteral("ActionDeviceWrite")));
 
-  QMenu* help = bar->addMenu(Q(_("&Help")));
+  QMenu* help = bar->addMenu(TrQ("&Help"));
   help->setObjectName(QStringLiteral("MenuHelp"));
   help->addAction(Action(QStringLiteral("ActionHelpRDC210DataSheet")));
   help->addAction(Action(QStringLiteral("ActionHelpQVADataSheet")));
@@ -373,7 +374,7 @@ void TFormKelvanto::BuildPanels() {
   ppl->setContentsMargins(8, 6, 15, 6);
   FPBDeviceChange = new QProgressBar(FPanelProgress);
   FPBDeviceChange->setObjectName(QStringLiteral("PBDeviceChange"));
-  FPBDeviceChange->setAccessibleName(Q(_("Building the device pages")));
+  FPBDeviceChange->setAccessibleName(TrQ("Building the device pages"));
   ppl->addWidget(FPBDeviceChange);
   FPanelProgress->hide();
   outer->addWidget(FPanelProgress);
@@ -385,9 +386,9 @@ void TFormKelvanto::BuildPanels() {
   // The update status keeps 15 pixels from the panel's right edge.
   tl->setContentsMargins(8, 6, 15, 6);
   tl->setSpacing(8);
-  auto* read = new QPushButton(Q(_("Read settings")), top);
+  auto* read = new QPushButton(TrQ("Read settings"), top);
   read->setObjectName(QStringLiteral("BtnReadParameters"));
-  auto* write = new QPushButton(Q(_("Write settings")), top);
+  auto* write = new QPushButton(TrQ("Write settings"), top);
   write->setObjectName(QStringLiteral("BtnWriteParameters"));
   FBtnReadParameters = read;
   FBtnWriteParameters = write;
@@ -406,7 +407,7 @@ void TFormKelvanto::BuildPanels() {
   tl->addWidget(FLblLastSync);
   FPBModbus = new QProgressBar(top);
   FPBModbus->setObjectName(QStringLiteral("PBModbus"));
-  FPBModbus->setAccessibleName(Q(_("Pending Modbus transactions")));
+  FPBModbus->setAccessibleName(TrQ("Pending Modbus transactions"));
   FPBModbus->setTextVisible(false);
   FPBModbus->setFixedSize(120, 12);
   FPBModbus->setRange(0, 100);
@@ -414,17 +415,17 @@ void TFormKelvanto::BuildPanels() {
   tl->addWidget(FPBModbus);
   FPBAll = new QProgressBar(top);
   FPBAll->setObjectName(QStringLiteral("PBAll"));
-  FPBAll->setAccessibleName(Q(_("Devices done")));
+  FPBAll->setAccessibleName(TrQ("Devices done"));
   FPBAll->setFixedSize(120, 12);
   tl->addWidget(FPBAll);
   tl->addStretch(1);
-  FBtnInstallNewVersion = new QPushButton(Q(_("Install new Kelvanto version")), top);
+  FBtnInstallNewVersion = new QPushButton(TrQ("Install new Kelvanto version"), top);
   FBtnInstallNewVersion->setObjectName(QStringLiteral("BtnInstallNewVersion"));
   SetAccessibleCaption(FBtnInstallNewVersion, FBtnInstallNewVersion->text());
   FBtnInstallNewVersion->hide();
   connect(FBtnInstallNewVersion, &QPushButton::clicked, this, [this] { Install(); });
   tl->addWidget(FBtnInstallNewVersion);
-  FLblUpdateStatus = new QLabel(Q(_("You are running an old version of Kelvanto")), top);
+  FLblUpdateStatus = new QLabel(TrQ("You are running an old version of Kelvanto"), top);
   FLblUpdateStatus->setObjectName(QStringLiteral("LblUpdateStatus"));
   FLblUpdateStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   tl->addWidget(FLblUpdateStatus);
@@ -449,13 +450,13 @@ void TFormKelvanto::BuildPanels() {
   FPanelPanelMode->setObjectName(QStringLiteral("PanelPanelMode"));
   FPanelPanelMode->setFixedWidth(240);
   auto* pl = new QVBoxLayout(FPanelPanelMode);
-  auto* title = new QLabel(Q(_("Multiple Devices")), FPanelPanelMode);
+  auto* title = new QLabel(TrQ("Multiple Devices"), FPanelPanelMode);
   title->setObjectName(QStringLiteral("LblMultipleDevices"));
   QFont tf = title->font();
   tf.setBold(true);
   title->setFont(tf);
   pl->addWidget(title);
-  auto* select = new QLabel(Q(_("Select device to configure:")), FPanelPanelMode);
+  auto* select = new QLabel(TrQ("Select device to configure:"), FPanelPanelMode);
   select->setObjectName(QStringLiteral("LblSelectDevice"));
   pl->addWidget(select);
   FLBDevices = new QListWidget(FPanelPanelMode);
@@ -464,7 +465,7 @@ void TFormKelvanto::BuildPanels() {
   FLBDevices->setAccessibleName(select->text());
   connect(FLBDevices, &QListWidget::currentRowChanged, this, [this](int k) {
     if (!FPanelMode || k < 0 || k == FActiveDevice) return;
-    ShowWaitMessage(Q(_("Updating to device ")) + FLBDevices->item(k)->text());
+    ShowWaitMessage(TrQ("Updating to device ") + FLBDevices->item(k)->text());
     CollectMessages(true);
     if (FCurrentFrame) FCurrentFrame->UpdatePropertiesFromUI();
     ActivateDevice(k);
@@ -472,12 +473,12 @@ void TFormKelvanto::BuildPanels() {
     HideWaitMessage();
   });
   pl->addWidget(FLBDevices, 1);
-  FGBGlobalMainSwitch = new QGroupBox(Q(_("Set main switch on all devices:")), FPanelPanelMode);
+  FGBGlobalMainSwitch = new QGroupBox(TrQ("Set main switch on all devices:"), FPanelPanelMode);
   FGBGlobalMainSwitch->setObjectName(QStringLiteral("GBGlobalMainSwitch"));
   auto* gl = new QHBoxLayout(FGBGlobalMainSwitch);
-  auto* on = new QPushButton(Q(_("On")), FGBGlobalMainSwitch);
+  auto* on = new QPushButton(TrQ("On"), FGBGlobalMainSwitch);
   on->setObjectName(QStringLiteral("BtnGlobalMainSwitchOn"));
-  auto* off = new QPushButton(Q(_("Off")), FGBGlobalMainSwitch);
+  auto* off = new QPushButton(TrQ("Off"), FGBGlobalMainSwitch);
   off->setObjectName(QStringLiteral("BtnGlobalMainSwitchOff"));
   for (QPushButton* b : {on, off}) {
     SetAccessibleCaption(b, b->text());
@@ -485,10 +486,10 @@ void TFormKelvanto::BuildPanels() {
   }
   pl->addWidget(FGBGlobalMainSwitch);
   const std::pair<const char*, QString> buttons[] = {
-      {"BtnReadSelected", Q(_("Read settings from selected device"))},
-      {"BtnWriteSelected", Q(_("Write settings to selected device"))},
-      {"BtnCopySettings", Q(_("Copy device settings..."))},
-      {"BtnCompareSettings", Q(_("Compare device settings..."))}};
+      {"BtnReadSelected", TrQ("Read settings from selected device")},
+      {"BtnWriteSelected", TrQ("Write settings to selected device")},
+      {"BtnCopySettings", TrQ("Copy device settings...")},
+      {"BtnCompareSettings", TrQ("Compare device settings...")}};
   for (const auto& [name, caption] : buttons) {
     auto* b = new QPushButton(caption, FPanelPanelMode);
     b->setObjectName(QLatin1String(name));
@@ -671,8 +672,8 @@ bool TFormKelvanto::ChangeDeviceType(TDeviceType t) {
   if (!FAllowChangeFrame || t == FDeviceType || t == dtUnknown) return false;
   if (FConfirmDeviceChange &&
       AskUser(QMessageBox::Warning,
-              Q(_("Changing device type will delete all current configurations.")) + QLatin1Char('\n') +
-                  Q(_("Are you sure you want to continue?")),
+              TrQ("Changing device type will delete all current configurations.") + QLatin1Char('\n') +
+                  TrQ("Are you sure you want to continue?"),
               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return false;
   if (FPanelMode && FOpenSave.New()) LeavePanelMode();
@@ -746,8 +747,8 @@ void TFormKelvanto::BuildDeviceFrame(TDeviceType t) {
         FPBModbus, FNoAutoUpdate, FSettings.AutomaticUpdates);
 
     const QString name = frame->DeviceName;
-    Action(QStringLiteral("ActionDeviceRead"))->setText(Q(_("Read settings from %s")).replace(QLatin1String("%s"), name));
-    Action(QStringLiteral("ActionDeviceWrite"))->setText(Q(_("Write settings to %s")).replace(QLatin1String("%s"), name));
+    Action(QStringLiteral("ActionDeviceRead"))->setText(TrQ("Read settings from %s").replace(QLatin1String("%s"), name));
+    Action(QStringLiteral("ActionDeviceWrite"))->setText(TrQ("Write settings to %s").replace(QLatin1String("%s"), name));
     FBtnReadParameters->setText(Action(QStringLiteral("ActionDeviceRead"))->text());
     FBtnWriteParameters->setText(Action(QStringLiteral("ActionDeviceWrite"))->text());
     const QString key = QStringLiteral("ActionDevice") + FamilyKey(t).toUpper();
@@ -923,7 +924,7 @@ bool TFormKelvanto::WriteSettings() {
       // The plain list has no field of its own for the controller's commissioning password.
       bool entered = false;
       const QString password = QInputDialog::getText(this, QStringLiteral("Kelvanto"),
-                                                     Q(_("Commissioning password:")), QLineEdit::Password, QString(),
+                                                     TrQ("Commissioning password:"), QLineEdit::Password, QString(),
                                                      &entered);
       if (entered) plain->CommissioningPassword = password.toUtf8();
       go = entered;
@@ -950,15 +951,15 @@ void TFormKelvanto::EnterPanelMode() {
   const QSignalBlocker block(FLBDevices);
   FLBDevices->clear();
   for (int i = 1; i <= FCurrentDeviceList->Count(); ++i)
-    FLBDevices->addItem(Q(_("Device")) + QLatin1Char(' ') + QString::number(i));
+    FLBDevices->addItem(TrQ("Device") + QLatin1Char(' ') + QString::number(i));
   FLBDevices->setCurrentRow(0);
   FActiveDevice = 0;
   FPanelMode = true;
   FPanelPanelMode->show();
   Action(QStringLiteral("ActionDeviceConfigureMultiple"))->setChecked(true);
   const QString name = FamilyCaption(FDeviceType);
-  Action(QStringLiteral("ActionDeviceRead"))->setText(Q(_("Read settings from all")) + QLatin1Char(' ') + name);
-  Action(QStringLiteral("ActionDeviceWrite"))->setText(Q(_("Write settings to all")) + QLatin1Char(' ') + name);
+  Action(QStringLiteral("ActionDeviceRead"))->setText(TrQ("Read settings from all") + QLatin1Char(' ') + name);
+  Action(QStringLiteral("ActionDeviceWrite"))->setText(TrQ("Write settings to all") + QLatin1Char(' ') + name);
 }
 
 void TFormKelvanto::LeavePanelMode() {
@@ -976,8 +977,8 @@ void TFormKelvanto::LeavePanelMode() {
   }
   Action(QStringLiteral("ActionDeviceConfigureSingle"))->setChecked(true);
   const QString name = FamilyCaption(FDeviceType);
-  Action(QStringLiteral("ActionDeviceRead"))->setText(Q(_("Read settings from")) + QLatin1Char(' ') + name);
-  Action(QStringLiteral("ActionDeviceWrite"))->setText(Q(_("Write settings to")) + QLatin1Char(' ') + name);
+  Action(QStringLiteral("ActionDeviceRead"))->setText(TrQ("Read settings from") + QLatin1Char(' ') + name);
+  Action(QStringLiteral("ActionDeviceWrite"))->setText(TrQ("Write settings to") + QLatin1Char(' ') + name);
 }
 
 bool TFormKelvanto::LoadConfigurationFile(const QString& fileName) {
@@ -1007,7 +1008,7 @@ bool TFormKelvanto::LoadConfigurationFile(const QString& fileName) {
         Action(QStringLiteral("ActionDeviceConfigureSingle"))->setChecked(true);
       ActivateDevice(0);
     } else {
-      ShowMessageDlg(error.isEmpty() ? Q(_("The file could not be loaded.")) : error, QMessageBox::Critical);
+      ShowMessageDlg(error.isEmpty() ? TrQ("The file could not be loaded.") : error, QMessageBox::Critical);
       // Whatever the list holds after the failed load is what the frame shows.
       if (FDeviceType == t && FCurrentFrame) {
         if (FCurrentDeviceList->Count() == 0) FCurrentDeviceList->AddDevice();
@@ -1017,8 +1018,8 @@ bool TFormKelvanto::LoadConfigurationFile(const QString& fileName) {
   }
   CollectMessages(false);
   if (count >= 2)
-    ShowMessageDlg(Q(_("The loaded file contains configurations of multiple devices.")) + QLatin1Char('\n') +
-                   Q(_("Remember to check the Modbus Device ID for each device")));
+    ShowMessageDlg(TrQ("The loaded file contains configurations of multiple devices.") + QLatin1Char('\n') +
+                   TrQ("Remember to check the Modbus Device ID for each device"));
   SetLoadingFile(false);
   return loaded;
 }
@@ -1028,7 +1029,7 @@ void TFormKelvanto::SaveConfigurationFile(const QString& fileName) {
   if (FCurrentFrame) FCurrentFrame->UpdatePropertiesFromUI();
   QString error;
   if (!FCurrentDeviceList->SaveToFile(fileName, &error))
-    ShowMessageDlg(error.isEmpty() ? Q(_("The file could not be saved.")) : error, QMessageBox::Critical);
+    ShowMessageDlg(error.isEmpty() ? TrQ("The file could not be saved.") : error, QMessageBox::Critical);
 }
 
 void TFormKelvanto::OpenDataSheet(const QString& url) { OpenUrl(QUrl(url)); }
@@ -1052,9 +1053,9 @@ void TFormKelvanto::InitialShow() {
   FMainVersionHandler->StartDelayMs = FOptions.VersionCheckDelayMs;
   connect(FMainVersionHandler, &TVersionHandler::OnNewVersion, this, &TFormKelvanto::OnNewVersion);
   connect(FMainVersionHandler, &TVersionHandler::OnNoUpdates, this,
-          [this] { FLblUpdateStatus->setText(Q(_("You are running the latest version of Kelvanto"))); });
+          [this] { FLblUpdateStatus->setText(TrQ("You are running the latest version of Kelvanto")); });
   auto failed = [this] {
-    FLblUpdateStatus->setText(Q(_("Version check of Kelvanto failed. Please check your internet connection")));
+    FLblUpdateStatus->setText(TrQ("Version check of Kelvanto failed. Please check your internet connection"));
   };
   connect(FMainVersionHandler, &TVersionHandler::OnError, this, failed);
   connect(FMainVersionHandler, &TVersionHandler::OnVersionCheckFailed, this, failed);
@@ -1121,7 +1122,7 @@ void TFormKelvanto::StartVersionCheck() {
   h->SetupFileURL = h->URLPath + QLatin1String(kPackageName);
   if (!h->SetupTempFileName.isEmpty())
     h->SetupTempFileName = QFileInfo(h->SetupTempFileName).absolutePath() + QLatin1Char('/') + QLatin1String(kPackageName);
-  FLblUpdateStatus->setText(Q(_("Checking for new version of Kelvanto...")));
+  FLblUpdateStatus->setText(TrQ("Checking for new version of Kelvanto..."));
   h->CheckVersionAsTask();
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/select_initial_device_dlg.h"
+#include "model/translate_qt.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -18,11 +19,11 @@ namespace kv {
 TSelectInitialDeviceDlg::TSelectInitialDeviceDlg(bool withRDC260, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("SelectInitialDeviceDlg"));
-  setWindowTitle(Q(_("Select device to configure:")));
+  setWindowTitle(TrQ("Select device to configure:"));
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(24, 18, 24, 22);
   lay->setSpacing(14);
-  auto* caption = new QLabel(Q(_("Select device to configure:")), this);
+  auto* caption = new QLabel(TrQ("Select device to configure:"), this);
   caption->setObjectName(QStringLiteral("LblCaption"));
   QFont f = caption->font();
   f.setPointSizeF(f.pointSizeF() * 1.3);
@@ -36,9 +37,9 @@ TSelectInitialDeviceDlg::TSelectInitialDeviceDlg(bool withRDC260, QWidget* paren
     const char* Key;
     QString Name;
   };
-  QList<Family> families{{dtRDC210, "RDC210", Q(_("RDC 210"))}};
-  if (withRDC260) families.append({dtRDC260, "RDC260", Q(_("RDC 260"))});
-  families.append({dtQVA, "QVA", Q(_("QVA"))});
+  QList<Family> families{{dtRDC210, "RDC210", TrQ("RDC 210")}};
+  if (withRDC260) families.append({dtRDC260, "RDC260", TrQ("RDC 260")});
+  families.append({dtQVA, "QVA", TrQ("QVA")});
 
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(20);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/ui_common.h"
+#include "model/translate_qt.h"
 
+#include <QPushButton>
+#include <QDialog>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -80,6 +83,15 @@ void SetAccessibleCaption(QWidget* w, const QString& caption) {
   text.remove(QLatin1Char('&'));
   text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
   w->setAccessibleName(text);
+}
+
+QPushButton* NewOKButton(QDialog* dialog) {
+  auto* ok = new QPushButton(TrQ("OK"), dialog);
+  ok->setObjectName(QStringLiteral("BtnOK"));
+  ok->setDefault(true);
+  SetAccessibleCaption(ok, ok->text());
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  return ok;
 }
 
 }  // namespace kv

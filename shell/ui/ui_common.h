@@ -9,13 +9,11 @@
 
 #include "base/translate.h"
 
+class QDialog;
+class QPushButton;
 class QWidget;
 
 namespace kv {
-
-// A translated text as QString; the argument is always written as _("...") so that the
-// catalogue extraction finds it.
-inline QString Q(const char* translated) { return QString::fromUtf8(translated); }
 
 // One of our pictures ("splash", "about_logo", "family_rdc210", ...) drawn at `size`
 // device-independent pixels, sharp on high-density screens.
@@ -43,5 +41,8 @@ TShellAddresses& ShellAddresses();
 
 // Sets the accessible name of a widget to its caption without the accelerator marks.
 void SetAccessibleCaption(QWidget* w, const QString& caption);
+
+// The dialog's default "OK" button (BtnOK), closing it with accept.
+QPushButton* NewOKButton(QDialog* dialog);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/update_windows.h"
+#include "model/translate_qt.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,22 +21,22 @@ TAutomaticUpdatesDlg::TAutomaticUpdatesDlg(bool automaticUpdates, bool noAutoUpd
                                            QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("AutomaticUpdatesDlg"));
-  setWindowTitle(Q(_("Updates")));
+  setWindowTitle(TrQ("Updates"));
   auto* lay = new QVBoxLayout(this);
   lay->setSpacing(12);
   auto* installed =
-      new QLabel(Q(_("The installed version is: %s")).replace(QLatin1String("%s"), displayVersion), this);
+      new QLabel(TrQ("The installed version is: %s").replace(QLatin1String("%s"), displayVersion), this);
   installed->setObjectName(QStringLiteral("LblInstalledVersion"));
   lay->addWidget(installed);
 
-  auto* autoGroup = new QGroupBox(Q(_("Automatic Updates")), this);
+  auto* autoGroup = new QGroupBox(TrQ("Automatic Updates"), this);
   autoGroup->setObjectName(QStringLiteral("GBAutomaticUpdates"));
   auto* al = new QVBoxLayout(autoGroup);
   auto* privacy = new QLabel(
-      Q(_("Your privacy is important to us! Orrimet does not store any personal information about you, apart "
-          "from your IP address which is needed in order to provide the automatic updates service.")) +
+      TrQ("Your privacy is important to us! Orrimet does not store any personal information about you, apart "
+          "from your IP address which is needed in order to provide the automatic updates service.") +
           QLatin1Char(' ') +
-          Q(_("If you have questions about data protection, write to %s.")).replace(
+          TrQ("If you have questions about data protection, write to %s.").replace(
               QLatin1String("%s"), ShellAddresses().DataProtectionContact),
       autoGroup);
   privacy->setObjectName(QStringLiteral("LblPrivacy"));
@@ -44,20 +45,20 @@ TAutomaticUpdatesDlg::TAutomaticUpdatesDlg(bool automaticUpdates, bool noAutoUpd
   auto* policy = new TFrisellaURLLabel(autoGroup);
   policy->setObjectName(QStringLiteral("LblPrivacyPolicy"));
   policy->SetURL(ShellAddresses().PrivacyPolicy);
-  policy->SetCaption(Q(_("Privacy policy")));
+  policy->SetCaption(TrQ("Privacy policy"));
   al->addWidget(policy);
-  FCheck = new QCheckBox(Q(_("Automatically check for new versions of Kelvanto")), autoGroup);
+  FCheck = new QCheckBox(TrQ("Automatically check for new versions of Kelvanto"), autoGroup);
   FCheck->setObjectName(QStringLiteral("CBAutomaticUpdates"));
   FCheck->setChecked(automaticUpdates);
   SetAccessibleCaption(FCheck, FCheck->text());
   al->addWidget(FCheck);
   lay->addWidget(autoGroup);
 
-  auto* manualGroup = new QGroupBox(Q(_("Manual Updates")), this);
+  auto* manualGroup = new QGroupBox(TrQ("Manual Updates"), this);
   manualGroup->setObjectName(QStringLiteral("GBManualUpdates"));
   auto* ml = new QVBoxLayout(manualGroup);
   auto* manual =
-      new QLabel(Q(_("You can also check for new versions manually by visiting the Kelvanto website:")), manualGroup);
+      new QLabel(TrQ("You can also check for new versions manually by visiting the Kelvanto website:"), manualGroup);
   manual->setObjectName(QStringLiteral("LblManual"));
   manual->setWordWrap(true);
   ml->addWidget(manual);
@@ -67,12 +68,8 @@ TAutomaticUpdatesDlg::TAutomaticUpdatesDlg(bool automaticUpdates, bool noAutoUpd
   ml->addWidget(site);
   lay->addWidget(manualGroup);
 
-  auto* ok = new QPushButton(Q(_("OK")), this);
-  ok->setObjectName(QStringLiteral("BtnOK"));
-  ok->setDefault(true);
-  SetAccessibleCaption(ok, ok->text());
+  QPushButton* ok = NewOKButton(this);
   lay->addWidget(ok, 0, Qt::AlignRight);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
   // The width follows the text of the manual group; without automatic updates that group
   // moves up and the dialog is as much lower as the hidden group was high.
@@ -108,7 +105,7 @@ TFormNewVersionNotification::TFormNewVersionNotification(QWidget* parent)
   FText2 = new QLabel(this);
   FText2->setObjectName(QStringLiteral("LblPressInstall"));
   FText2->setWordWrap(true);
-  auto* text3 = new QLabel(Q(_("You will be prompted to save your work.")), this);
+  auto* text3 = new QLabel(TrQ("You will be prompted to save your work."), this);
   text3->setObjectName(QStringLiteral("LblPromptSave"));
   for (QLabel* l : {FText1, FText2, text3}) {
     l->setFixedWidth(380);
@@ -117,10 +114,10 @@ TFormNewVersionNotification::TFormNewVersionNotification(QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   buttons->addStretch();
-  auto* install = new QPushButton(Q(_("Install")), this);
+  auto* install = new QPushButton(TrQ("Install"), this);
   install->setObjectName(QStringLiteral("BtnInstall"));
   SetAccessibleCaption(install, install->text());
-  auto* later = new QPushButton(Q(_("Later")), this);
+  auto* later = new QPushButton(TrQ("Later"), this);
   later->setObjectName(QStringLiteral("BtnLater"));
   SetAccessibleCaption(later, later->text());
   buttons->addWidget(install);
@@ -137,21 +134,21 @@ TFormNewVersionNotification::TFormNewVersionNotification(QWidget* parent)
 }
 
 void TFormNewVersionNotification::SetApplicationName(const QString& name) {
-  setWindowTitle(Q(_("New")) + QLatin1Char(' ') + name + QLatin1Char(' ') + Q(_("Version")));
-  FText1->setText(Q(_("A new version of %s has been downloaded and is ready to install.")).replace(QLatin1String("%s"), name));
-  FText2->setText(Q(_("Press <Install> to close %s and start installation of the new version.")).replace(QLatin1String("%s"), name));
+  setWindowTitle(TrQ("New") + QLatin1Char(' ') + name + QLatin1Char(' ') + TrQ("Version"));
+  FText1->setText(TrQ("A new version of %s has been downloaded and is ready to install.").replace(QLatin1String("%s"), name));
+  FText2->setText(TrQ("Press <Install> to close %s and start installation of the new version.").replace(QLatin1String("%s"), name));
   adjustSize();
 }
 
 TUnknownDeviceLoadErrorDlg::TUnknownDeviceLoadErrorDlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("UnknownDeviceLoadErrorDlg"));
-  setWindowTitle(Q(_("Unknown device error")));
+  setWindowTitle(TrQ("Unknown device error"));
   auto* lay = new QVBoxLayout(this);
-  auto* t1 = new QLabel(Q(_("The file you tried to load contained settings from an unknown device.")), this);
+  auto* t1 = new QLabel(TrQ("The file you tried to load contained settings from an unknown device."), this);
   t1->setObjectName(QStringLiteral("LblUnknown"));
   t1->setWordWrap(true);
-  auto* t2 = new QLabel(Q(_("If you know from which device type the file was created the select it below and press "
-                            "OK to load the file")),
+  auto* t2 = new QLabel(TrQ("If you know from which device type the file was created the select it below and press "
+                            "OK to load the file"),
                         this);
   t2->setObjectName(QStringLiteral("LblSelect"));
   t2->setWordWrap(true);
@@ -166,10 +163,10 @@ TUnknownDeviceLoadErrorDlg::TUnknownDeviceLoadErrorDlg(QWidget* parent) : QDialo
     const char* Name;
     QString Caption;
   };
-  const Choice choices[] = {{dtUnknown, "RBUnknown", Q(_("Unknown device"))},
-                            {dtRDC210, "RBRDC210", Q(_("RDC 210"))},
-                            {dtRDC260, "RBRDC260", Q(_("RDC 260"))},
-                            {dtQVA, "RBQVA", Q(_("QVA"))}};
+  const Choice choices[] = {{dtUnknown, "RBUnknown", TrQ("Unknown device")},
+                            {dtRDC210, "RBRDC210", TrQ("RDC 210")},
+                            {dtRDC260, "RBRDC260", TrQ("RDC 260")},
+                            {dtQVA, "RBQVA", TrQ("QVA")}};
   for (const Choice& c : choices) {
     auto* rb = new QRadioButton(c.Caption, this);
     rb->setObjectName(QLatin1String(c.Name));
@@ -180,17 +177,14 @@ TUnknownDeviceLoadErrorDlg::TUnknownDeviceLoadErrorDlg(QWidget* parent) : QDialo
   }
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  auto* ok = new QPushButton(Q(_("OK")), this);
-  ok->setObjectName(QStringLiteral("BtnOK"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(Q(_("Cancel")), this);
+  QPushButton* ok = NewOKButton(this);
+  auto* cancel = new QPushButton(TrQ("Cancel"), this);
   cancel->setObjectName(QStringLiteral("BtnCancel"));
   for (QPushButton* b : {ok, cancel}) {
     SetAccessibleCaption(b, b->text());
     buttons->addWidget(b);
   }
   lay->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   setProperty("kvGroup", QVariant::fromValue<QObject*>(group));
 }

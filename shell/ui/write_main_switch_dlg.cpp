@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/write_main_switch_dlg.h"
+#include "model/translate_qt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -47,9 +48,9 @@ TWriteMainSwitchDlg::TWriteMainSwitchDlg(const QString& deviceName, QWidget* par
   outer->addLayout(body);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* yes = new QPushButton(Q(_("&Yes")), this);
+  auto* yes = new QPushButton(TrQ("&Yes"), this);
   yes->setObjectName(QStringLiteral("BtnYes"));
-  auto* no = new QPushButton(Q(_("&No")), this);
+  auto* no = new QPushButton(TrQ("&No"), this);
   no->setObjectName(QStringLiteral("BtnNo"));
   for (QPushButton* b : {yes, no}) {
     SetAccessibleCaption(b, b->text());

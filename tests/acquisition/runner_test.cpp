@@ -21,19 +21,6 @@
 
 namespace kv {
 namespace {
-
-// Runs the UI thread's events until cond holds or ms pass.
-bool PumpUntil(const std::function<bool()>& cond, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
 double NowDays() { return DateTimeToDays(QDateTime::currentDateTime()); }
 
 // One simulated controller whose registers 100..102 hold 11, 12, 13, recorded as three
@@ -86,7 +73,7 @@ class AcqRunner : public ::testing::Test {
 TEST_F(AcqRunner, SamplesAtTheMinimumTimeStampedMidPoll) {
   // Every reply takes 300 ms.
   Start(1000, {"--fault", "0:delay:300"});
-  ASSERT_TRUE(PumpUntil([&] { return Stamps.size() >= 4; }, 8000));
+  ASSERT_TRUE(test::PumpUntil([&] { return Stamps.size() >= 4; }, 8000));
   Runner->Stop();
   EXPECT_FALSE(Runner->ThreadError());
   EXPECT_EQ(Selected, std::vector<uint32_t>{1});  // one device: selected once
@@ -107,8 +94,8 @@ TEST_F(AcqRunner, SamplesAtTheMinimumTimeStampedMidPoll) {
 
 TEST_F(AcqRunner, StopEndsALongWaitAtOnce) {
   Start(60000);
-  ASSERT_TRUE(PumpUntil([&] { return Stamps.size() >= 1; }, 5000));
-  PumpUntil([] { return false; }, 200);
+  ASSERT_TRUE(test::PumpUntil([&] { return Stamps.size() >= 1; }, 5000));
+  test::PumpUntil([] { return false; }, 200);
   QElapsedTimer t;
   t.start();
   Runner->Stop();
@@ -119,9 +106,9 @@ TEST_F(AcqRunner, StopEndsALongWaitAtOnce) {
 
 TEST_F(AcqRunner, LostDeviceEndsTheThreadWithAnError) {
   Start(100);
-  ASSERT_TRUE(PumpUntil([&] { return Stamps.size() >= 2; }, 5000));
+  ASSERT_TRUE(test::PumpUntil([&] { return Stamps.size() >= 2; }, 5000));
   Sim.Stop();
-  ASSERT_TRUE(PumpUntil([&] { return Runner->isFinished(); }, 8000));
+  ASSERT_TRUE(test::PumpUntil([&] { return Runner->isFinished(); }, 8000));
   EXPECT_TRUE(Runner->ThreadError());
   EXPECT_EQ(Runner->ErrorText(), "Error reading from device");
 }
@@ -152,7 +139,7 @@ TEST(AcqRunnerStopped, ReplyAfterTheRunnerGaveUpChangesNothing) {
     auto runner = std::make_unique<TDataAcquisitionRunner>(TValidUserLevelEvent(), TValidUserLevelEvent(), 1000,
                                                            &props, list.get(), &conn, &event);
     runner->start();
-    ASSERT_TRUE(PumpUntil([&] { return link->CountPendingTransactions() > 0; }, 5000));
+    ASSERT_TRUE(test::PumpUntil([&] { return link->CountPendingTransactions() > 0; }, 5000));
     runner->Stop();
     EXPECT_EQ(list->Items(0)->Samples().Count(), 0u);
     runner.reset();
@@ -173,7 +160,7 @@ TEST(AcqSimulate, SineAndCosineCurvesOneSimulatedMinuteApart) {
   TDataAcquisitionSimulate sim(TValidUserLevelEvent(), TValidUserLevelEvent(), 1000, nullptr, &list, nullptr,
                                &event);
   sim.start();
-  ASSERT_TRUE(PumpUntil([&] { return d->Samples().Count() >= 6; }, 5000));
+  ASSERT_TRUE(test::PumpUntil([&] { return d->Samples().Count() >= 6; }, 5000));
   sim.Stop();
   EXPECT_FALSE(sim.ThreadError());
   const TDeviceSamples& s = d->Samples();
@@ -210,7 +197,7 @@ TEST(AcqSimulate, FullDiskEndsTheRecordingWithTheFileError) {
   small.rlim_cur = 40;  // two and a half records of 16 bytes
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   sim.start();
-  const bool ended = PumpUntil([&] { return sim.isFinished(); }, 3000);
+  const bool ended = test::PumpUntil([&] { return sim.isFinished(); }, 3000);
   sim.Stop();
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);

@@ -70,17 +70,6 @@ std::vector<int> StatusRows(const TDeviceProperties& p) {
   return rows;
 }
 
-bool PumpUntil(const std::function<bool()>& cond, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
 TEST_F(DeviceVersions, OneListAndOneRecording) {
   if (HasFailure()) return;
   // The newer controller is identified last, so the active version is 2.05 while the
@@ -134,7 +123,7 @@ TEST_F(DeviceVersions, OneListAndOneRecording) {
   TDataAcquisitionRunner runner(TValidUserLevelEvent(), TValidUserLevelEvent(), 100, &runnerDevices, &recording,
                                 &connection, &event);
   runner.start();
-  const bool sampled = PumpUntil([&] { return rows >= 2 || runner.isFinished(); }, 20000);
+  const bool sampled = test::PumpUntil([&] { return rows >= 2 || runner.isFinished(); }, 20000);
   runner.Stop();
   recording.Stop();
   ASSERT_TRUE(sampled);

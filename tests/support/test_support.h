@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace kv::test {
 
 // A temporary folder removed with everything in it when the object goes.
@@ -115,5 +117,8 @@ class TPtyPair {
   TChildProcess FProcess;
   QString FA, FB;
 };
+
+// Runs the thread's events until cond holds (true) or ms pass (false).
+bool PumpUntil(const std::function<bool()>& cond, int ms);
 
 }  // namespace kv::test
