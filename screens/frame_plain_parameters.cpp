@@ -58,14 +58,34 @@ void TFramePlainParameters::RefreshGrid() {
   }
   FGrid->AutoSizeColumns();
   FNameWidth = FGrid->columnWidth(colName);
+  FValueWidth = FGrid->columnWidth(colValue);
   FitColumns();
 }
 
+namespace {
+constexpr int kMinNameWidth = 140;
+constexpr int kMinValueWidth = 110;
+}  // namespace
+
 void TFramePlainParameters::FitColumns() {
   int used = 0;
-  for (int c = 0; c < colCount; ++c) used += c == colName ? FNameWidth : FGrid->columnWidth(c);
-  const int spare = FGrid->viewport()->width() - used;
-  FGrid->SetColWidth(colName, FNameWidth + std::max(0, spare));
+  for (int c = 0; c < colCount; ++c)
+    used += c == colName ? FNameWidth : c == colValue ? FValueWidth : FGrid->columnWidth(c);
+  // The name column takes what is spare. On a narrow window the name and then the value
+  // column give up width (down to a readable minimum) before the grid needs a horizontal
+  // scroll bar.
+  int spare = FGrid->viewport()->width() - used;
+  int name = FNameWidth, value = FValueWidth;
+  if (spare >= 0) {
+    name += spare;
+  } else {
+    const int fromName = std::min(-spare, std::max(0, FNameWidth - kMinNameWidth));
+    name -= fromName;
+    spare += fromName;
+    value -= std::min(-spare, std::max(0, FValueWidth - kMinValueWidth));
+  }
+  FGrid->SetColWidth(colName, name);
+  FGrid->SetColWidth(colValue, value);
 }
 
 bool TFramePlainParameters::eventFilter(QObject* watched, QEvent* event) {

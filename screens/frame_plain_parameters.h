@@ -53,7 +53,8 @@ class TFramePlainParameters : public TFrameDeviceBase {
   void FitColumns();
 
   TKvGrid* FGrid;
-  int FNameWidth = 0;  // the name column's own width
+  int FNameWidth = 0;   // the name column's own width
+  int FValueWidth = 0;  // the value column's own width
   TCommissioningPasswordCheck FPasswordCheck;
 };
 
