@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/form_kelvanto.h"
+
+#include "shell/ui/family_frames.h"
 #include "model/translate_qt.h"
 
 #include <QAction>
@@ -721,8 +723,7 @@ void TFormKelvanto::BuildDeviceFrame(TDeviceType t) {
         t == dtRDC260 ? FRDC260Properties.get() : t == dtQVA ? FQVAProperties.get() : FRDC210Properties.get();
     if (FCurrentDeviceList->Count() == 0) FCurrentDeviceList->AddDevice();
 
-    // Every family gets the plain parameter list until it has pages of its own.
-    auto* frame = new TFramePlainParameters(FClientArea);
+    TFrameDeviceBase* frame = CreateFamilyFrame(t, FClientArea, &FDeviceConnection->DeviceLink());
     frame->DeviceName = FamilyCaption(t);
     frame->SettingsFileName = MainSettingsFileName();
     if (controller) {
@@ -730,7 +731,6 @@ void TFormKelvanto::BuildDeviceFrame(TDeviceType t) {
     }
     frame->OnMessageDlg = [this](QObject*, const QString& msg, int, QMessageBox::StandardButtons buttons,
                                  QMessageBox::Icon type) { return ShowMessageDlg(msg, type, buttons); };
-    frame->Link = &FDeviceConnection->DeviceLink();
     if (auto* row = FClientArea->findChild<QHBoxLayout*>(QStringLiteral("ClientRow"))) row->addWidget(frame, 1);
     FCurrentFrame = frame;
 

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screens/rdc210/frame_rdc210_main.h"
+
+namespace kv {
+
+TFrameRDC210Main::TFrameRDC210Main(QWidget* parent) : TFramePlainParameters(parent) {}
+
+TFrameRDC260Main::TFrameRDC260Main(QWidget* parent) : TFrameRDC210Main(parent) {}
+
+}  // namespace kv
