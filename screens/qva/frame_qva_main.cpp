@@ -5,4 +5,10 @@ namespace kv {
 
 TFrameQVAMain::TFrameQVAMain(QWidget* parent) : TFramePlainParameters(parent) {}
 
+TFrameDeviceBase* CreateQVAFrame(QWidget* parent, TDeviceLink* link) {
+  auto* frame = new TFrameQVAMain(parent);
+  frame->Link = link;
+  return frame;
+}
+
 }  // namespace kv

@@ -7,14 +7,8 @@
 namespace kv {
 
 TFrameDeviceBase* CreateFamilyFrame(TDeviceType type, QWidget* parent, TDeviceLink* link) {
-  TFramePlainParameters* frame = nullptr;
-  switch (type) {
-    case dtRDC260: frame = new TFrameRDC260Main(parent); break;
-    case dtQVA: frame = new TFrameQVAMain(parent); break;
-    default: frame = new TFrameRDC210Main(parent); break;
-  }
-  frame->Link = link;
-  return frame;
+  if (type == dtQVA) return CreateQVAFrame(parent, link);
+  return CreateRDC210Frame(type == dtRDC260 ? dtRDC260 : dtRDC210, parent, link);
 }
 
 }  // namespace kv
