@@ -102,6 +102,8 @@ class TFrameDeviceBase : public TFrameCommonBase {
   virtual void SetupDevice(IFrameDeviceConnection* deviceConnection, TWaitForTransactionsEvent waitForTransactions,
                            TEnableEvent enableReadWrite, TEnableEvent enableWrite, QProgressBar* pbModbus,
                            bool noAutoUpdate, bool automaticUpdates);
+  // Whether the main window may configure several devices of this family at once.
+  virtual bool AllowMultiConfig() const { return false; }
   virtual bool CanPerformDeviceSoftwareUpdate() { return true; }
   virtual void AfterDeviceSoftwareUpdate() {}
   virtual void StyleChanged(const QString& styleName) { (void)styleName; }

@@ -41,6 +41,8 @@ class TFramePlainParameters : public TFrameDeviceBase {
   bool WriteParameters(bool turnOffAutomatically) override;
   void DeviceVersionChanged(int major, int minor) override;
   void StyleChanged(const QString& styleName) override;
+  // Every device of a multi-device configuration is read and written over the same link.
+  bool AllowMultiConfig() const override { return true; }
 
   // Shows the description's values again.
   void RefreshGrid();

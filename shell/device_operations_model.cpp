@@ -48,6 +48,11 @@ void TDeviceTransferRun::ConnectionFailed(int deviceNumber) {
   FConnectionErrors << line;
 }
 
+void TDeviceTransferRun::Finish() {
+  FFinished = true;
+  if (!FErrors.isEmpty() || !FConnectionErrors.isEmpty()) FLastSync = LastSyncFailedText();
+}
+
 QString TDeviceTransferRun::ErrorBoxText() const {
   if (!FFinished || FErrors.isEmpty()) return {};
   const QString body = FErrors.join(QLatin1Char('\n'));

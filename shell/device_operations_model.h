@@ -33,6 +33,10 @@ class TDeviceTransferRun {
   void DeviceDone(int deviceNumber, bool ok, const QStringList& errors, bool last, const QDateTime& now);
   // A device that could not be reached; single device: deviceNumber 0.
   void ConnectionFailed(int deviceNumber);
+  // After the last device of a run over several: a run whose last device could not be
+  // reached still ends, and devices that were not reached mean the settings are not all
+  // synchronised.
+  void Finish();
 
   // The label's text; empty while the label keeps what it shows.
   const QString& LastSync() const { return FLastSync; }

@@ -38,10 +38,11 @@ bool AnyDiffers(const QStringList& values) {
 }
 }  // namespace
 
-TSettingsComparison::TSettingsComparison(const TDevicePropertiesList& devices) {
+TSettingsComparison::TSettingsComparison(const TDevicePropertiesList& devices, const std::vector<int>& skipped) {
   if (devices.Count() == 0) return;
   TDeviceProperties* first = devices.Items(0);
-  const std::vector<int> skip = first->ComparisonSkippedRows();
+  std::vector<int> skip = first->ComparisonSkippedRows();
+  skip.insert(skip.end(), skipped.begin(), skipped.end());
   const QStringList& noWrite = first->ParamHandler()->FNoWriteSystemLabels;
   for (int i = 0; i < first->Params()->Count(); ++i) {
     TModbusParameter* p = first->Params()->Params(i);

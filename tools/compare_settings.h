@@ -25,8 +25,9 @@ struct TCompareRow {
 // the function on every I/O channel.
 class TSettingsComparison {
  public:
-  // `devices` holds the compared descriptions of one family (not owned).
-  explicit TSettingsComparison(const TDevicePropertiesList& devices);
+  // `devices` holds the compared descriptions of one family (not owned). `skipped`: the
+  // parameter indexes the device screen shows as status or uses as actions.
+  explicit TSettingsComparison(const TDevicePropertiesList& devices, const std::vector<int>& skipped = {});
 
   const std::vector<TCompareRow>& Parameters() const { return FParameters; }
   const std::vector<TCompareRow>& IO() const { return FIO; }

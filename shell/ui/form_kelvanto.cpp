@@ -38,9 +38,17 @@
 #include "screens/frame_device_connection.h"
 #include "screens/frame_plain_parameters.h"
 #include "shell/device_operations_model.h"
+#include "shell/panel_mode_model.h"
+#include "tools/network_scan.h"
+#include "tools/ui/compare_settings_dlg.h"
+#include "tools/ui/copy_tool_dlg.h"
+#include "tools/ui/multi_config_setup_dlg.h"
+#include "tools/ui/scan_network_dlg.h"
+#include "tools/ui/select_files_to_compare_dlg.h"
 #include "model/process_state.h"
 #include "shell/mail.h"
 #include "shell/ui/about_dlg.h"
+#include "shell/ui/connection_scan.h"
 #include "shell/ui/dlg_splash.h"
 #include "shell/ui/link_labels.h"
 #include "shell/ui/select_initial_device_dlg.h"
@@ -226,8 +234,24 @@ void TFormKelvanto::BuildActions() {
   });
   // Screens of later work: present in the action list, hidden until they exist.
   MakeAction("ActionOpenDataAcqFile", TrQ("Open Data Acquisition File..."), true);
-  MakeAction("ActionFileCompareFiles", TrQ("Compare Files..."), true);
-  MakeAction("ActionExportToExcel", TrQ("Export Settings to Excel..."), true);
+  a = MakeAction("ActionFileCompareFiles", TrQ("Compare Files..."));
+  connect(a, &QAction::triggered, this, [this] { CompareFiles(); });
+  // Hidden until the family frames write their workbooks.
+  a = MakeAction("ActionExportToExcel", TrQ("Export Settings to Excel..."), true);
+  connect(a, &QAction::triggered, this, [this] {
+    QString fileName;
+    if (ExportFileNameHook) {
+      fileName = ExportFileNameHook();
+    } else {
+      QFileDialog dlg(this, TrQ("Export Settings to Excel..."), FSettings.CurrentFileDir);
+      dlg.setOption(QFileDialog::DontUseNativeDialog);
+      dlg.setAcceptMode(QFileDialog::AcceptSave);
+      dlg.setNameFilters(DialogNameFilters(TrQ("Excel files (*.xlsx)|*.xlsx")));
+      dlg.setDefaultSuffix(QStringLiteral("xlsx"));
+      if (dlg.exec() == QDialog::Accepted) fileName = dlg.selectedFiles().value(0);
+    }
+    if (!fileName.isEmpty()) ExportSettingsToExcel(fileName);
+  });
   MakeAction("ActionImportFromKelvantoMobile", TrQ("Import From Kelvanto Mobile..."), true);
   MakeAction("ActionExportToKelvantoMobile", TrQ("Export To Kelvanto Mobile..."), true);
   MakeAction("ActionFileManualUpdate", TrQ("Manually Update Device Software..."), true);
@@ -277,17 +301,35 @@ void TFormKelvanto::BuildActions() {
     if (FPanelMode && FOpenSave.New()) LeavePanelMode();
     Action(QLatin1String(FPanelMode ? "ActionDeviceConfigureMultiple" : "ActionDeviceConfigureSingle"))->setChecked(true);
   });
-  a = MakeAction("ActionDeviceConfigureMultiple", TrQ("Configure Multiple Devices..."), true);
+  a = MakeAction("ActionDeviceConfigureMultiple", TrQ("Configure Multiple Devices..."));
   a->setCheckable(true);
   FModeGroup->addAction(a);
+  connect(a, &QAction::triggered, this, [this] {
+    ConfigureMultipleDevices();
+    // The check follows the mode, also when the set-up was cancelled.
+    Action(QLatin1String(FPanelMode ? "ActionDeviceConfigureMultiple" : "ActionDeviceConfigureSingle"))->setChecked(true);
+  });
   a = MakeAction("ActionDeviceRead", TrQ("Read settings"));
   a->setEnabled(false);  // until a device is connected
-  connect(a, &QAction::triggered, this, [this] { ReadSettings(); });
+  // Over every device when the list holds several, else the shown one.
+  connect(a, &QAction::triggered, this, [this] {
+    if (FPanelMode && FCurrentDeviceList && FCurrentDeviceList->Count() > 1)
+      ReadAllDevices();
+    else
+      ReadSettings();
+  });
   a = MakeAction("ActionDeviceWrite", TrQ("Write settings"));
   a->setEnabled(false);
-  connect(a, &QAction::triggered, this, [this] { WriteSettings(); });
-  MakeAction("ActionDeviceCompareSettings", TrQ("Compare device settings..."), true);
-  MakeAction("ActionDeviceCopySettings", TrQ("Copy device settings..."), true);
+  connect(a, &QAction::triggered, this, [this] {
+    if (FPanelMode && FCurrentDeviceList && FCurrentDeviceList->Count() > 1)
+      WriteAllDevices();
+    else
+      WriteSettings();
+  });
+  a = MakeAction("ActionDeviceCompareSettings", TrQ("Compare device settings..."));
+  connect(a, &QAction::triggered, this, [this] { CompareDeviceSettings(); });
+  a = MakeAction("ActionDeviceCopySettings", TrQ("Copy device settings..."));
+  connect(a, &QAction::triggered, this, [this] { CopyDeviceSettings(); });
 
   a = MakeAction("ActionHelpRDC210DataSheet", TrQ("RDC 210 Datasheet..."));
   connect(a, &QAction::triggered, this, [this] { OpenDataSheet(ShellAddresses().RDC210DataSheet); });
@@ -465,15 +507,7 @@ void TFormKelvanto::BuildPanels() {
   FLBDevices->setObjectName(QStringLiteral("LBDevices"));
   select->setBuddy(FLBDevices);
   FLBDevices->setAccessibleName(select->text());
-  connect(FLBDevices, &QListWidget::currentRowChanged, this, [this](int k) {
-    if (!FPanelMode || k < 0 || k == FActiveDevice) return;
-    ShowWaitMessage(TrQ("Updating to device ") + FLBDevices->item(k)->text());
-    CollectMessages(true);
-    if (FCurrentFrame) FCurrentFrame->UpdatePropertiesFromUI();
-    ActivateDevice(k);
-    CollectMessages(false);
-    HideWaitMessage();
-  });
+  connect(FLBDevices, &QListWidget::currentRowChanged, this, [this](int k) { SwitchToDevice(k); });
   pl->addWidget(FLBDevices, 1);
   FGBGlobalMainSwitch = new QGroupBox(TrQ("Set main switch on all devices:"), FPanelPanelMode);
   FGBGlobalMainSwitch->setObjectName(QStringLiteral("GBGlobalMainSwitch"));
@@ -504,6 +538,12 @@ void TFormKelvanto::BuildPanels() {
           [this] { ReadSettings(); });
   connect(FPanelPanelMode->findChild<QPushButton*>(QStringLiteral("BtnWriteSelected")), &QPushButton::clicked, this,
           [this] { WriteSettings(); });
+  connect(FPanelPanelMode->findChild<QPushButton*>(QStringLiteral("BtnCopySettings")), &QPushButton::clicked, this,
+          [this] { CopyDeviceSettings(); });
+  connect(FPanelPanelMode->findChild<QPushButton*>(QStringLiteral("BtnCompareSettings")), &QPushButton::clicked, this,
+          [this] { CompareDeviceSettings(); });
+  connect(on, &QPushButton::clicked, this, [this] { SetGlobalMainSwitch(true); });
+  connect(off, &QPushButton::clicked, this, [this] { SetGlobalMainSwitch(false); });
   on->setEnabled(false);
   off->setEnabled(false);
   FPanelPanelMode->hide();
@@ -779,13 +819,14 @@ void TFormKelvanto::EnableDeviceActions(bool connected) {
   if (connected && FBreakEnable) return;
   // While a transfer runs its end decides.
   if (FTransferRunning) return;
-  const bool enabled = connected && !FDeviceConnection->WrongDeviceSW();
-  Action(QStringLiteral("ActionDeviceRead"))->setEnabled(enabled);
-  Action(QStringLiteral("ActionDeviceWrite"))->setEnabled(enabled);
-  // Copy and compare stay off until their screens exist.
+  const TPanelEnabling e = PanelEnabling(connected, FDeviceConnection->WrongDeviceSW(), FPanelMode, false);
+  Action(QStringLiteral("ActionDeviceRead"))->setEnabled(e.ReadWrite);
+  Action(QStringLiteral("ActionDeviceWrite"))->setEnabled(e.ReadWrite);
   for (const char* name : {"BtnReadSelected", "BtnWriteSelected"})
-    if (auto* b = FPanelPanelMode->findChild<QPushButton*>(QLatin1String(name))) b->setEnabled(connected && FPanelMode);
-  FGBGlobalMainSwitch->setEnabled(connected && FPanelMode);
+    if (auto* b = FPanelPanelMode->findChild<QPushButton*>(QLatin1String(name))) b->setEnabled(e.SelectedDevice);
+  for (const char* name : {"BtnCopySettings", "BtnCompareSettings"})
+    if (auto* b = FPanelPanelMode->findChild<QPushButton*>(QLatin1String(name))) b->setEnabled(e.CopyCompare);
+  FGBGlobalMainSwitch->setEnabled(e.SelectedDevice);
 }
 
 void TFormKelvanto::EnableTransferControls(bool enabled) {
@@ -948,18 +989,24 @@ bool TFormKelvanto::WriteSettings() {
 }
 
 void TFormKelvanto::EnterPanelMode() {
-  const QSignalBlocker block(FLBDevices);
-  FLBDevices->clear();
-  for (int i = 1; i <= FCurrentDeviceList->Count(); ++i)
-    FLBDevices->addItem(TrQ("Device") + QLatin1Char(' ') + QString::number(i));
-  FLBDevices->setCurrentRow(0);
+  {
+    const QSignalBlocker block(FLBDevices);
+    FLBDevices->clear();
+    FLBDevices->addItems(PanelDeviceEntries(FCurrentDeviceList->Count()));
+    FLBDevices->setCurrentRow(0);
+  }
   FActiveDevice = 0;
   FPanelMode = true;
+  FConnectionHandler->SetMultiDevices(FCurrentDeviceList->Count() > 1);
+  FDeviceConnection->SetPanelMode(true);
   FPanelPanelMode->show();
   Action(QStringLiteral("ActionDeviceConfigureMultiple"))->setChecked(true);
   const QString name = FamilyCaption(FDeviceType);
-  Action(QStringLiteral("ActionDeviceRead"))->setText(TrQ("Read settings from all") + QLatin1Char(' ') + name);
-  Action(QStringLiteral("ActionDeviceWrite"))->setText(TrQ("Write settings to all") + QLatin1Char(' ') + name);
+  Action(QStringLiteral("ActionDeviceRead"))->setText(ReadSettingsCaption(name, true));
+  Action(QStringLiteral("ActionDeviceWrite"))->setText(WriteSettingsCaption(name, true));
+  FBtnReadParameters->setText(Action(QStringLiteral("ActionDeviceRead"))->text());
+  FBtnWriteParameters->setText(Action(QStringLiteral("ActionDeviceWrite"))->text());
+  EnableDeviceActions(FDeviceConnection->Connected());
 }
 
 void TFormKelvanto::LeavePanelMode() {
@@ -968,8 +1015,11 @@ void TFormKelvanto::LeavePanelMode() {
   const int keep = std::max(0, FLBDevices->currentRow());
   for (int i = FCurrentDeviceList->Count() - 1; i >= 0; --i)
     if (i != keep) FCurrentDeviceList->Delete(i);
+  FActiveDevice = 0;
+  FConnectionHandler->SetMultiDevices(false);
   ActivateDevice(0);
   FPanelMode = false;
+  FDeviceConnection->SetPanelMode(false);
   FPanelPanelMode->hide();
   {
     const QSignalBlocker block(FLBDevices);
@@ -977,8 +1027,11 @@ void TFormKelvanto::LeavePanelMode() {
   }
   Action(QStringLiteral("ActionDeviceConfigureSingle"))->setChecked(true);
   const QString name = FamilyCaption(FDeviceType);
-  Action(QStringLiteral("ActionDeviceRead"))->setText(TrQ("Read settings from") + QLatin1Char(' ') + name);
-  Action(QStringLiteral("ActionDeviceWrite"))->setText(TrQ("Write settings to") + QLatin1Char(' ') + name);
+  Action(QStringLiteral("ActionDeviceRead"))->setText(ReadSettingsCaption(name, false));
+  Action(QStringLiteral("ActionDeviceWrite"))->setText(WriteSettingsCaption(name, false));
+  FBtnReadParameters->setText(Action(QStringLiteral("ActionDeviceRead"))->text());
+  FBtnWriteParameters->setText(Action(QStringLiteral("ActionDeviceWrite"))->text());
+  EnableDeviceActions(FDeviceConnection->Connected());
 }
 
 bool TFormKelvanto::LoadConfigurationFile(const QString& fileName) {
@@ -1167,6 +1220,228 @@ void TFormKelvanto::closeEvent(QCloseEvent* event) {
   }
   if (FNotification) FNotification->close();
   event->accept();
+}
+
+
+// --- Multiple devices and the file tools -----------------------------------------------
+
+
+void TFormKelvanto::SwitchToDevice(int k) {
+  if (!FPanelMode || !FCurrentFrame || k < 0 || k >= FCurrentDeviceList->Count() || k == FActiveDevice) return;
+  if (FLBDevices->currentRow() != k) {
+    const QSignalBlocker block(FLBDevices);
+    FLBDevices->setCurrentRow(k);
+  }
+  ShowWaitMessage(TrQ("Updating to device ") + FLBDevices->item(k)->text());
+  CollectMessages(true);
+  // The edits belong to the device shown so far.
+  FCurrentFrame->UpdatePropertiesFromUI();
+  ActivateDevice(k);
+  PointConnectionAtDevice(k);
+  CollectMessages(false);
+  HideWaitMessage();
+}
+
+void TFormKelvanto::PointConnectionAtDevice(int k) {
+  if (k < 0 || k >= FCurrentDeviceList->Count()) return;
+  const quint32 address = FCurrentDeviceList->Items(k)->FDeviceAddress;
+  if (address != 0 && address != FDeviceConnection->DeviceAddress()) FDeviceConnection->SetDeviceAddress(address);
+}
+
+std::vector<int> TFormKelvanto::FrameVariables(bool status) const {
+  if (!FCurrentFrame) return {};
+  const TLabelList* l = status ? FCurrentFrame->StatusVars.get() : FCurrentFrame->ActionVars.get();
+  return l ? std::vector<int>(l->begin(), l->end()) : std::vector<int>{};
+}
+
+bool TFormKelvanto::ReadAllDevices() { return TransferAllDevices(tkaRead); }
+bool TFormKelvanto::WriteAllDevices() { return TransferAllDevices(tkaWrite); }
+
+bool TFormKelvanto::TransferAllDevices(TTransferKindAll kind) {
+  if (!FCurrentFrame || FTransferRunning || !FPanelMode) return false;
+  const bool write = kind == tkaWrite;
+  FTransferRunning = true;
+  EnableTransferControls(false);
+  TModbusProgress progress(*FConnectionHandler, FPBModbus);
+  TDeviceTransferRun run(write ? tkWrite : tkRead, true);
+  bool allOk = false;
+  // One question for every device: each one's switch is turned off as it is written.
+  bool go = CheckConnectionForTransfer(run);
+  if (go && write)
+    go = AskUser(QMessageBox::Warning, WriteAllMainSwitchQuestion(), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+  if (go && FCurrentFrame->InitTransaction(true, write)) {
+    auto* plain = qobject_cast<TFramePlainParameters*>(FCurrentFrame);
+    if (write) {
+      FCurrentFrame->UpdatePropertiesFromUI();
+      if (plain && FCurrentDeviceList->Items(FActiveDevice)->CommissioningPasswordRow() >= 0 &&
+          plain->CommissioningPassword.isEmpty()) {
+        bool entered = false;
+        const QString password = QInputDialog::getText(this, QStringLiteral("Kelvanto"),
+                                                       TrQ("Commissioning password:"), QLineEdit::Password,
+                                                       QString(), &entered);
+        if (entered) plain->CommissioningPassword = password.toUtf8();
+        go = entered;
+      }
+    }
+    const int remembered = std::max(0, FLBDevices->currentRow());
+    const int n = FCurrentDeviceList->Count();
+    FBreakEnable = true;
+    FPBAll->setRange(0, n);
+    FPBAll->setValue(0);
+    FPBAll->show();
+    FPanelPanelMode->setEnabled(false);
+    allOk = go;
+    for (int i = 0; go && i < n; ++i) {
+      {
+        const QSignalBlocker block(FLBDevices);
+        FLBDevices->setCurrentRow(i);
+      }
+      if (i != FActiveDevice) {
+        FCurrentFrame->UpdatePropertiesFromUI();
+        ActivateDevice(i);
+      }
+      // Each device is checked at its own address, also when it is the one shown.
+      FDeviceConnection->SetForceAddressCheck(true);
+      FDeviceConnection->SetDeviceAddress(FCurrentDeviceList->Items(i)->FDeviceAddress);
+      FDeviceConnection->SetForceAddressCheck(false);
+      if (FDeviceConnection->Connected()) {
+        run.StartDevice(i == 0);
+        if (i == 0) FLblLastSync->setText(run.LastSync());
+        FLblLastSync->show();
+        const bool ok = write ? FCurrentFrame->WriteParameters(true) : FCurrentFrame->ReadParameters();
+        allOk = allOk && ok;
+        run.DeviceDone(i + 1, ok, FCurrentFrame->ParamErrors, i == n - 1, QDateTime::currentDateTime());
+      } else {
+        allOk = false;
+        run.ConnectionFailed(i + 1);
+      }
+      FPBAll->setValue(i + 1);
+    }
+    run.Finish();
+    FBreakEnable = false;
+    FPanelPanelMode->setEnabled(true);
+    // Back to the device selected before the run.
+    FLBDevices->setCurrentRow(remembered);
+    if (remembered == FActiveDevice) PointConnectionAtDevice(remembered);
+    FPBAll->setValue(0);
+    FPBAll->hide();
+    FCurrentFrame->DoneTransaction();
+  }
+  FinishTransfer(run);
+  return allOk;
+}
+
+void TFormKelvanto::SetGlobalMainSwitch(bool on) {
+  if (!FCurrentDeviceList || FTransferRunning) return;
+  const quint32 remembered = FDeviceConnection->DataAqDeviceAddress();
+  // One box for whatever went wrong on any device.
+  CollectMessages(true);
+  for (int i = 0; i < FCurrentDeviceList->Count(); ++i) {
+    FDeviceConnection->SetDataAqDeviceAddress(FCurrentDeviceList->Items(i)->FDeviceAddress);
+    FDeviceConnection->SetMainSwitch(on);
+  }
+  FDeviceConnection->SetDataAqDeviceAddress(remembered);
+  FDeviceConnection->UpdateMainSwitchState();
+  CollectMessages(false);
+}
+
+bool TFormKelvanto::ConfigureMultipleDevices() {
+  if (!FCurrentFrame || FTransferRunning) return false;
+  if (FDeviceType != dtQVA && !FCurrentFrame->AllowMultiConfig()) return false;
+  if (!FOpenSave.New()) return false;
+  // Devices of another family answering a scan must not replace the frame meanwhile.
+  const bool lock = FDeviceConnection->LockDevice();
+  const TDeviceType locked = FDeviceConnection->LockedDeviceType();
+  FDeviceConnection->SetLockDevice(true);
+  FDeviceConnection->SetLockedDeviceType(FDeviceType);
+  TConnectionScan scanTarget(*FDeviceConnection, *FConnectionHandler);
+  TMultiConfigSetupDlg dlg(this);
+  dlg.DeviceAddressToStr = [this](quint32 a) { return FDeviceConnection->DeviceAddressToStr(a); };
+  dlg.StrToDeviceAddress = [this](const QString& t) { return FDeviceConnection->StrToDeviceAddress(t); };
+  dlg.OnScan = [this, &dlg, &scanTarget](std::vector<quint32>& found) {
+    TScanNetworkDlg scan(&dlg);
+    scan.SetDeviceConnection(&scanTarget);
+    if (scan.exec() != QDialog::Accepted) return false;
+    for (int i = 0; i < scan.FoundCount(); ++i) found.push_back(scan.GetAddress(i));
+    return true;
+  };
+  dlg.SetCurrentDevices(DeviceAddresses(*FCurrentDeviceList));
+  const bool ok = dlg.exec() == QDialog::Accepted;
+  FDeviceConnection->SetLockDevice(lock);
+  FDeviceConnection->SetLockedDeviceType(locked);
+  if (!ok) return false;
+  std::vector<quint32> addresses = dlg.Addresses();
+  // A configuration without any device would leave the frame nothing to show.
+  if (addresses.empty()) addresses.push_back(FCurrentDeviceList->Count() > 0 ? FCurrentDeviceList->Items(0)->FDeviceAddress : 1);
+  for (quint32& a : addresses)
+    if (a == 0) a = 1;
+  if (!ApplyMultiConfig(*FCurrentDeviceList, addresses)) return false;
+  FPanelMode = false;
+  EnterPanelMode();
+  FActiveDevice = -1;
+  ActivateDevice(0);
+  PointConnectionAtDevice(0);
+  Action(QStringLiteral("ActionDeviceConfigureMultiple"))->setChecked(true);
+  return true;
+}
+
+void TFormKelvanto::ShowComparison(const TDevicePropertiesList& devices, const QStringList& names) {
+  TCompareSettingsDlg dlg(this);
+  // The device screen's status and action rows are indexes of its own family.
+  const bool sameFamily = devices.DeviceType() == FDeviceType;
+  dlg.CompareSettings(devices, sameFamily ? FrameVariables(true) : std::vector<int>{}, names,
+                      sameFamily ? FrameVariables(false) : std::vector<int>{});
+  dlg.exec();
+}
+
+void TFormKelvanto::CompareDeviceSettings() {
+  if (!FCurrentFrame || !FCurrentDeviceList) return;
+  FCurrentFrame->UpdatePropertiesFromUI();
+  ShowComparison(*FCurrentDeviceList, {});
+}
+
+void TFormKelvanto::CompareFiles() {
+  TSelectFilesToCompareDlg dlg(this);
+  dlg.InitialDir = FSettings.CurrentFileDir;
+  dlg.MessageBoxHook = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    return AskUser(icon, text, buttons);
+  };
+  dlg.SetComparer(FFileComparer);
+  if (dlg.exec() != QDialog::Accepted) return;
+  dlg.GetComparer(FFileComparer);
+  TComparedFiles files;
+  QString error;
+  if (!LoadComparedFiles(FFileComparer, dlg.GetDeviceInFiles(), FamilyFactory(), files, &error)) {
+    ShowMessageDlg(error, QMessageBox::Critical);
+    return;
+  }
+  ShowComparison(*files.Devices, files.Names);
+}
+
+void TFormKelvanto::CopyDeviceSettings() {
+  if (!FCurrentFrame || !FCurrentDeviceList) return;
+  FCurrentFrame->UpdatePropertiesFromUI();
+  TCopyToolDlg dlg(this);
+  dlg.SetDevicePropertiesList(FCurrentDeviceList, FPanelMode ? std::max(0, FLBDevices->currentRow()) : FActiveDevice);
+  dlg.exec();
+  // The shown device may have taken new values.
+  ActivateDevice(FActiveDevice);
+}
+
+void TFormKelvanto::ExportSettingsToExcel(const QString& fileName) {
+  if (!FCurrentFrame || !FCurrentFrame->ValidInput()) return;
+  if (!FPanelMode) {
+    FCurrentFrame->ExportToExcel(fileName, 0, true);
+    return;
+  }
+  const int remembered = std::max(0, FLBDevices->currentRow());
+  const int n = FCurrentDeviceList->Count();
+  for (int i = 0; i < n; ++i) {
+    FLBDevices->setCurrentRow(i);
+    FCurrentFrame->ExportToExcel(fileName, i + 1, i == n - 1);
+  }
+  FLBDevices->setCurrentRow(remembered);
 }
 
 }  // namespace kv

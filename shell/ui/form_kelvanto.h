@@ -14,6 +14,7 @@
 #include "shell/main_settings.h"
 #include "shell/open_save_handler.h"
 #include "shell/reopen_list.h"
+#include "tools/file_compare.h"
 
 class QAction;
 class QActionGroup;
@@ -34,6 +35,8 @@ class TFrameDeviceConnection;
 class TModbusConnectionHandler;
 class TModbusItemHandler;
 class TVersionHandler;
+
+enum TTransferKindAll { tkaRead, tkaWrite };
 
 struct TFormKelvantoOptions {
   QStringList Arguments;  // the command line without the program name
@@ -82,6 +85,26 @@ class TFormKelvanto : public QMainWindow {
   int ActiveDevice() const { return FActiveDevice; }
   // The actions that belong to screens of later work: kept hidden whatever else asks.
   const QSet<QAction*>& PendingActions() const { return FPendingActions; }
+
+  // --- multiple devices and the file tools ---------------------------------------------
+  TKelvantoFileComparer& FileComparer() { return FFileComparer; }
+  // The save dialog of the workbook export. Unset: a file dialog.
+  std::function<QString()> ExportFileNameHook;
+  // Reads or writes every device of the list in turn (panel mode); false when any failed
+  // or the run did not start.
+  bool ReadAllDevices();
+  bool WriteAllDevices();
+  // The main switch of every device of the list, in list order.
+  void SetGlobalMainSwitch(bool on);
+  // "Configure Multiple Devices...": the set-up dialog, then panel mode.
+  bool ConfigureMultipleDevices();
+  void CompareDeviceSettings();
+  void CompareFiles();
+  void CopyDeviceSettings();
+  // Every device of the list into one workbook (panel mode), else the shown device.
+  void ExportSettingsToExcel(const QString& fileName);
+  // Shows device k as a click in the device list would.
+  void SwitchToDevice(int k);
 
   // --- operations -----------------------------------------------------------------------
   // A message box, or while collecting: the text is kept and OK comes back at once.
@@ -136,6 +159,11 @@ class TFormKelvanto : public QMainWindow {
   void FinishTransfer(TDeviceTransferRun& run);
   void EnterPanelMode();
   void LeavePanelMode();
+  // The connection page works with the address of the shown device (panel mode).
+  void PointConnectionAtDevice(int k);
+  bool TransferAllDevices(TTransferKindAll kind);
+  void ShowComparison(const TDevicePropertiesList& devices, const QStringList& names);
+  std::vector<int> FrameVariables(bool status) const;
   void UpdateCaption();
   void RebuildReopenMenu();
   void ReopenClick(const QString& fileName, bool& opened);
@@ -173,6 +201,7 @@ class TFormKelvanto : public QMainWindow {
   TVersionHandler* FMainVersionHandler = nullptr;
   TFormNewVersionNotification* FNotification = nullptr;
   QSet<QAction*> FPendingActions;
+  TKelvantoFileComparer FFileComparer;
 
   // Widgets.
   QMenu* FMenuReopen = nullptr;
