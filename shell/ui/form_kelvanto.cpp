@@ -544,8 +544,8 @@ void TFormKelvanto::BuildPanels() {
           [this] { CompareDeviceSettings(); });
   connect(on, &QPushButton::clicked, this, [this] { SetGlobalMainSwitch(true); });
   connect(off, &QPushButton::clicked, this, [this] { SetGlobalMainSwitch(false); });
-  on->setEnabled(false);
-  off->setEnabled(false);
+  // The group decides for both buttons: it needs a connected device in panel mode.
+  FGBGlobalMainSwitch->setEnabled(false);
   FPanelPanelMode->hide();
   body->addWidget(FPanelPanelMode);
   outer->addLayout(body, 1);

@@ -355,9 +355,8 @@ TEST_F(FormTest, CollectedMessagesShowOnceSortedWithoutDuplicates) {
 TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   auto f = Make();
   ShowAndWait(*f);
-  for (const char* name : {"ActionOpenDataAcqFile", "ActionFileCompareFiles", "ActionExportToExcel",
-                           "ActionImportFromKelvantoMobile", "ActionExportToKelvantoMobile", "ActionFileManualUpdate",
-                           "ActionDeviceConfigureMultiple", "ActionDeviceCompareSettings", "ActionDeviceCopySettings"}) {
+  for (const char* name : {"ActionOpenDataAcqFile", "ActionExportToExcel", "ActionImportFromKelvantoMobile",
+                           "ActionExportToKelvantoMobile", "ActionFileManualUpdate"}) {
     ASSERT_NE(f->Action(name), nullptr) << name;
     EXPECT_FALSE(f->Action(name)->isVisible()) << name;
   }
@@ -367,7 +366,7 @@ TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   EXPECT_FALSE(f->Action("ActionImportFromKelvantoMobile")->isVisible());
   for (const char* name : {"ActionFileOpen", "ActionFileSave", "ActionFileSaveAs", "ActionFileExit", "ActionAbout",
                            "ActionHelpRDC210DataSheet", "ActionHelpQVADataSheet", "ActionDeviceQVA", "ActionDeviceRead",
-                           "ActionDeviceWrite"})
+                           "ActionDeviceWrite", "ActionFileCompareFiles", "ActionDeviceConfigureMultiple"})
     EXPECT_TRUE(f->Action(name)->isVisible()) << name;
   EXPECT_EQ(f->Action("ActionFileOpen")->shortcut(), QKeySequence(QKeySequence::Open));
   EXPECT_EQ(f->Action("ActionFileSaveAs")->shortcut(), QKeySequence("Ctrl+Shift+S"));

@@ -185,6 +185,8 @@ TEST_F(PanelModeTest, WriteAllAsksOnceAndMainSwitchReachesAll) {
 
   // The global switch On, then every device read back.
   FSim.ClearLog();
+  ASSERT_TRUE(FForm->findChild<QPushButton*>("BtnGlobalMainSwitchOn")->isEnabled())
+      << FForm->DeviceConnection()->Connected() << FBoxes.join('\n').toStdString();
   QTest::mouseClick(FForm->findChild<QPushButton*>("BtnGlobalMainSwitchOn"), Qt::LeftButton);
   EXPECT_EQ(IdsWith({"fc=6", "fc=16"}), (QSet<QString>{"id=1", "id=2", "id=3"}));
   ASSERT_TRUE(FForm->ReadAllDevices()) << FBoxes.join('\n').toStdString();
