@@ -492,7 +492,9 @@ void TFormKelvanto::BuildPanels() {
 
   FPanelPanelMode = new QWidget(central);
   FPanelPanelMode->setObjectName(QStringLiteral("PanelPanelMode"));
-  FPanelPanelMode->setFixedWidth(240);
+  // As wide as its longest button caption needs (translations differ in length).
+  FPanelPanelMode->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+  FPanelPanelMode->setMinimumWidth(240);
   auto* pl = new QVBoxLayout(FPanelPanelMode);
   auto* title = new QLabel(TrQ("Multiple Devices"), FPanelPanelMode);
   title->setObjectName(QStringLiteral("LblMultipleDevices"));

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "devices/device_family_registry.h"
 #include "devices/device_properties_list.h"
 #include "model/process_state.h"
 #include "screens/frame_device_connection.h"
@@ -25,7 +26,10 @@
 #include "shell/ui/connection_scan.h"
 #include "shell/ui/form_kelvanto.h"
 #include "tests/support/test_support.h"
+#include "tools/ui/compare_settings_dlg.h"
+#include "tools/ui/copy_tool_dlg.h"
 #include "tools/ui/multi_config_setup_dlg.h"
+#include "tools/ui/select_files_to_compare_dlg.h"
 #include "tools/ui/scan_network_dlg.h"
 #include "widgets/grid.h"
 
@@ -110,6 +114,22 @@ class PanelModeTest : public ::testing::Test {
       w->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, dark ? "dark" : "light"), "PNG");
     }
     FForm->SetTheme(false);
+  }
+
+  // Runs `trigger` and hands the first modal dialog of type T to `answer`, which closes it.
+  template <class T>
+  bool WithDialog(const std::function<void()>& trigger, const std::function<void(T*)>& answer) {
+    bool seen = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (!dlg || seen) return;
+      seen = true;
+      answer(dlg);
+    });
+    t.start(20);
+    trigger();
+    return seen;
   }
 
   QListWidget* Devices() const { return FForm->findChild<QListWidget*>("LBDevices"); }
@@ -209,6 +229,85 @@ TEST_F(PanelModeTest, WriteAllAsksOnceAndMainSwitchReachesAll) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Items(i)->Params()->Items(row)->IntValue(), 0) << i;
   Devices()->setCurrentRow(1);
   Shoot(FForm.get(), "panel-mode");
+}
+
+TEST_F(PanelModeTest, CompareAndCopyFromTheWindow) {
+  Start();
+  if (HasFailure()) return;
+  ConfigureDevices(3);
+  TDevicePropertiesList& list = *FForm->CurrentDeviceList();
+  ASSERT_EQ(list.Count(), 3);
+
+  // Copy from the selected device to all: the others take its settings.
+  Devices()->setCurrentRow(1);
+  const int r01 = list.Items(0)->Params()->IndexOfLabel("R01");
+  ASSERT_GE(r01, 0);
+  const int value = list.Items(1)->Params()->Items(r01)->IntValue() == 1 ? 2 : 1;
+  list.Items(1)->Params()->Items(r01)->SetIntValue(value);
+  QStringList entries;
+  EXPECT_TRUE(WithDialog<TCopyToolDlg>(
+      [&] { QTest::mouseClick(FForm->findChild<QPushButton*>("BtnCopySettings"), Qt::LeftButton); },
+      [&](TCopyToolDlg* dlg) {
+        EXPECT_EQ(dlg->SourceList()->currentRow(), 1);
+        QTest::mouseClick(dlg->findChild<QPushButton*>("BtnCopy"), Qt::LeftButton);
+        for (int i = 0; i < dlg->TargetList()->count(); ++i) entries << dlg->TargetList()->item(i)->text();
+        dlg->reject();
+      }));
+  EXPECT_EQ(entries, (QStringList{"Device 1 = Device 2", "Device 2", "Device 3 = Device 2"}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Items(i)->Params()->Items(r01)->IntValue(), value) << i;
+
+  // The configured devices side by side, headed Device 1 to 3; equal after the copy.
+  QStringList heads;
+  int marked = -1;
+  EXPECT_TRUE(WithDialog<TCompareSettingsDlg>(
+      [&] { QTest::mouseClick(FForm->findChild<QPushButton*>("BtnCompareSettings"), Qt::LeftButton); },
+      [&](TCompareSettingsDlg* dlg) {
+        TKvGridModel* m = dlg->GridParameters()->Model();
+        for (int c = 2; c < m->ColCount(); ++c) heads << m->Cell(0, c);
+        marked = 0;
+        for (int r = 1; r < m->RowCount(); ++r) marked += m->RowColor(r).isValid();
+        dlg->reject();
+      }));
+  EXPECT_EQ(heads, (QStringList{"Device 1", "Device 2", "Device 3"}));
+  EXPECT_EQ(marked, 0);
+
+  // Saved files: the chosen device of each, headed by file name and device.
+  test::TTempDir dir;
+  const QString store4 = dir.File("Store4.kvset");
+  const QString single = dir.File("Single.kvset");
+  ASSERT_TRUE(list.SaveToFile(store4));
+  list.Items(2)->Params()->Items(r01)->SetIntValue(value == 1 ? 2 : 1);
+  ASSERT_TRUE(list.SaveToFile(store4));
+  {
+    TDevicePropertiesList one(dtRDC210, FamilyFactory());
+    one.AddDevice();
+    ASSERT_TRUE(one.SaveToFile(single));
+  }
+  FForm->FileComparer() = {{store4, single}, {2, 0}};
+  QStringList fileHeads;
+  QString third;
+  EXPECT_TRUE(WithDialog<TSelectFilesToCompareDlg>(
+      [&] { FForm->Action("ActionFileCompareFiles")->trigger(); },
+      [&](TSelectFilesToCompareDlg* dlg) {
+        // The compare dialog follows as soon as this one is accepted.
+        auto* grab = new QTimer(FForm.get());
+        QObject::connect(grab, &QTimer::timeout, [&, grab] {
+          auto* cmp = qobject_cast<TCompareSettingsDlg*>(QApplication::activeModalWidget());
+          if (!cmp) return;
+          grab->stop();
+          TKvGridModel* m = cmp->GridParameters()->Model();
+          for (int c = 2; c < m->ColCount(); ++c) fileHeads << m->Cell(0, c);
+          for (int r = 1; r < m->RowCount(); ++r)
+            if (m->Cell(r, 0) == "R01") third = m->Cell(r, 2);
+          cmp->reject();
+          grab->deleteLater();
+        });
+        grab->start(20);
+        dlg->accept();
+      }));
+  QTRY_VERIFY_WITH_TIMEOUT(!fileHeads.isEmpty(), 5000);
+  EXPECT_EQ(fileHeads, (QStringList{"Store4. Device 2", "Single. Device 0"}));
+  EXPECT_EQ(third, list.Items(2)->ParamStr(r01));
 }
 
 TEST_F(PanelModeTest, ScanThroughTheConnectionPage) {
