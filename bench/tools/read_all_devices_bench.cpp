@@ -59,6 +59,20 @@ int MinimalRequests(const QStringList& requests) {
   return total;
 }
 
+// Seconds the requests and replies of the log occupy a 38400 baud line (11 bits per
+// character): what a real bus adds to the memory-speed figure at the least.
+double LineSeconds(const QStringList& requests) {
+  double chars = 0;
+  for (const QString& r : requests) {
+    const QStringList p = r.split(' ');
+    if (p.size() < 4) continue;
+    const int count = p[3].mid(6).toInt();
+    // Request: id, function, start, count, CRC; reply: id, function, byte count, data, CRC.
+    chars += (p[1] == "fc=3" || p[1] == "fc=4") ? 8 + 5 + 2 * count : 8 + 2 * count + 8;
+  }
+  return chars * 11 / 38400.0;
+}
+
 void BM_ReadAllDevicesOnOneLine(benchmark::State& state) {
   test::TTempDir dir;
   test::TChildProcess relay;
@@ -103,7 +117,7 @@ void BM_ReadAllDevicesOnOneLine(benchmark::State& state) {
   link.FTimeoutMs = 1000;
   std::vector<std::unique_ptr<TDeviceProperties>> devices;
   for (int i = 0; i < kDevices; ++i) devices.push_back(CreateFamilyProperties(dtRDC210));
-  double requests = 0, minimal = 0;
+  double requests = 0, minimal = 0, line = 0;
   for (auto _ : state) {
     sim.ClearLog();
     QElapsedTimer t;
@@ -125,11 +139,17 @@ void BM_ReadAllDevicesOnOneLine(benchmark::State& state) {
     const QStringList log = sim.Requests();
     requests = log.size();
     minimal = MinimalRequests(log);
+    line = LineSeconds(log);
+    // KV_BENCH_TRACE=1: the requests of the first device, to see where the plan spends them.
+    if (qEnvironmentVariableIsSet("KV_BENCH_TRACE"))
+      for (const QString& r : log)
+        if (r.startsWith("id=1 ")) std::fprintf(stderr, "%s\n", qPrintable(r));
   }
   handler.SetConnected(false);
   state.counters["requests"] = requests;
   state.counters["minimal"] = minimal;
   state.counters["per_device"] = requests / kDevices;
+  state.counters["line_s_38400"] = line;
 }
 BENCHMARK(BM_ReadAllDevicesOnOneLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
