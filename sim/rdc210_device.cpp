@@ -22,7 +22,6 @@ constexpr double kLossTau = 3000.0;     // s: the room warms towards the ambient
 constexpr double kCoolTau = 300.0;      // s: the coil pulls the air towards it
 constexpr double kDripSecs = 20.0;
 constexpr double kMaxDefrostSecs = 600.0;
-constexpr double kDefrostInterval = 3600.0;  // s between automatic defrosts
 
 // The I/O configuration tables of the controller: channel maps, polarity words and the
 // analogue input type and range tables, with the channel counts of the hardware.
@@ -341,7 +340,7 @@ void TRdc210Device::Tick(double dt) {
     cooling = FCalling;
     FState = cooling ? (mode == 2 ? 28 : 19) : 20;
     FSinceDefrost += dt;
-    if (FSinceDefrost > kDefrostInterval) StartDefrost();
+    if (FSinceDefrost > FDefrostInterval) StartDefrost();
   }
 
   FValve = cooling ? std::clamp(50.0 + 10.0 * (FRoom - ref) + Noise(2), 5.0, 100.0) : 0.0;
@@ -367,6 +366,22 @@ void TRdc210Device::Tick(double dt) {
   WriteReadOuts();
 }
 
+void TRdc210Device::StartDemo() {
+  // A DX evaporator with electric defrost, switched on: the room starts a few degrees
+  // above its reference so that the thermostat calls at once, it cycles every few
+  // minutes, and the first defrost comes after two.
+  SetValue(R01, 2);
+  SetValue(R1A, 2);
+  SetValue(D1A, 2);
+  SetValue(T04, 1.0);
+  SetValue(M01, 1);
+  FDefrostInterval = 180.0;
+  FSinceDefrost = 60.0;
+  FRoom = Value(T03) + 3.0;
+  FProduct = FRoom - 1.0;
+  WriteReadOuts();
+}
+
 void TRdc210Device::WriteReadOuts() {
   const bool mainOn = IntValue(M01) != 0;
   const double sh = std::max(0.0, (FRoom - 2.0) - FEvap) * (FValve > 0 ? 0.6 : 1.0);
@@ -388,7 +403,7 @@ void TRdc210Device::WriteReadOuts() {
   SetValue(S1A, FState);
   SetValue(S2A, FDefrostSecs >= 0 ? 1 : 0);
   SetValue(S17, FCoolingSecs / 60.0);
-  SetValue(S18, FDefrostSecs >= 0 ? 0 : std::max(0.0, (kDefrostInterval - FSinceDefrost) / 60.0));
+  SetValue(S18, FDefrostSecs >= 0 ? 0 : std::max(0.0, (FDefrostInterval - FSinceDefrost) / 60.0));
   SetValue(S19, FDefrostCount);
   SetValue(S20, FLastDefrostMin);
   SetValue(S21, mainOn && FDefrostSecs < 0 ? 100 : 0);

@@ -31,6 +31,7 @@ class TRdc210Device : public TSimDevice {
   void Tick(double seconds) override;
   std::vector<std::string> SaveState() const override;
   void RestoreState(const std::vector<std::string>& lines) override;
+  void StartDemo() override;
 
   // Registers of the clock and alarm words.
   static constexpr uint16_t kClockRead = 1807;
@@ -78,6 +79,7 @@ class TRdc210Device : public TSimDevice {
   double FDefrostSecs = -1;   // time into the running defrost, < 0: none
   double FDripSecs = -1;      // time left of the drip-off period, < 0: none
   double FSinceDefrost = 0;   // s since the last defrost ended
+  double FDefrostInterval = 3600.0;  // s between automatic defrosts
   double FCoolingSecs = 0;    // s of cooling in the current period
   double FRunSecs = 0;        // s with the main switch on
   int FDefrostCount = 0;

@@ -63,6 +63,9 @@ class TSimDevice : public IRegisterLogic {
   // back (called with FMutex held, after Attach).
   virtual std::vector<std::string> SaveState() const = 0;
   virtual void RestoreState(const std::vector<std::string>& lines) = 0;
+  // Turns a factory-fresh device into one that runs a process worth watching (called
+  // after Attach, before a state file is restored). Devices without one keep still.
+  virtual void StartDemo() {}
   // True when settings changed since the last SaveState.
   std::atomic<bool> FDirty{false};
 

@@ -161,6 +161,11 @@ const std::vector<TOptionRow>& Rows() {
          if (!ToUInt32(v, o.Seed)) return e = "bad --seed", false;
          return true;
        }},
+      {"--demo", nullptr,
+       "RDC210/RDC260: a running cold room for demonstrations (main switch on, DX control with "
+       "electric defrost, the thermostat cycling within minutes and a defrost every few minutes); "
+       "settings kept with --state win",
+       [](const std::string&, TOptions& o, std::string&) { return o.Demo = true; }},
       {"--freeze", nullptr, "the simulated process stands still: registers change only through requests",
        [](const std::string&, TOptions& o, std::string&) { return o.Freeze = true; }},
       {"--qva-fault", "askblock=B:N",

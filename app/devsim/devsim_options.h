@@ -42,6 +42,8 @@ struct TOptions {
   std::string ImageFile;
   uint32_t Seed = 1;
   bool Freeze = false;
+  // A running cold room for demonstrations instead of a controller fresh from the factory.
+  bool Demo = false;
   int RebootMs = 3000;
   // QVA test hooks: block -> the next block it is answered with once.
   std::vector<std::pair<int, int>> AskBlock;

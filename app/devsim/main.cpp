@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
       }
       server->AddDevice(id, device->BuildImage());
       device->Attach(server->Device(id));
+      if (options.Demo) device->StartDemo();
       runner.Add("link" + std::to_string(s) + ".id" + std::to_string(id), device.get());
       devices.push_back(std::move(device));
     }

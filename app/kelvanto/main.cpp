@@ -17,6 +17,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "app/kelvanto/tour.h"
 #include "base/translate.h"
 #include "model/translate_qt.h"
 #include "shell/data_module_main.h"
@@ -42,6 +43,7 @@ struct TDevOptions {
   bool QuitAfterShow = false;  // --quit-after-show: print the start time in ms and end
   bool Trace = false;          // --trace: print "shown" and "raised" lines
   bool PrintCaptions = false;  // --print-captions: print every menu's and action's caption and end
+  QString Tour;             // --tour <folder>: read the device, picture every tab in both styles, end
 };
 
 TDevOptions TakeDevOptions(QStringList& args) {
@@ -56,6 +58,7 @@ TDevOptions TakeDevOptions(QStringList& args) {
     else if (a == QLatin1String("--screenshot-modal")) value(o.ModalScreenshot);
     else if (a == QLatin1String("--show-dialog")) value(o.ShowDialog);
     else if (a == QLatin1String("--family")) value(o.Family);
+    else if (a == QLatin1String("--tour")) value(o.Tour);
     else if (a == QLatin1String("--quit-after-show")) { o.QuitAfterShow = true; args.remove(i); }
     else if (a == QLatin1String("--trace")) { o.Trace = true; args.remove(i); }
     else if (a == QLatin1String("--print-captions")) { o.PrintCaptions = true; args.remove(i); }
@@ -191,6 +194,10 @@ int main(int argc, char** argv) {
       std::printf("started in %lld ms\n", static_cast<long long>(startClock.elapsed()));
       std::fflush(stdout);
       QTimer::singleShot(0, &app, [] { QApplication::exit(0); });
+      return;
+    }
+    if (!dev.Tour.isEmpty()) {
+      QTimer::singleShot(0, &form, [&form, &dev] { kv::RunTour(form, dev.Tour); });
       return;
     }
     if (!dev.ShowDialog.isEmpty()) {

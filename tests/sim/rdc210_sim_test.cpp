@@ -16,6 +16,7 @@
 #include "model/device_info.h"
 #include "model/modbus_item_list.h"
 #include "model/process_state.h"
+#include "sim/rdc210_device.h"
 #include "tests/sim/sim_client.h"
 #include "tests/support/test_support.h"
 
@@ -293,6 +294,33 @@ TEST(SimulatedRdc210, MbpollReadsTheSameWords) {
     ++seen;
   }
   EXPECT_EQ(seen, 18) << out.toStdString();
+}
+
+// The demonstration room runs by itself: the main switch on, the thermostat cycling and a
+// defrost within the first minutes, so that status pages and plots have something to show.
+TEST(SimulatedRdc210, DemoRoomCyclesAndDefrostsWithinMinutes) {
+  sim::TRdc210Device device(false, sim::TSimIdentity{}, sim::TSimSecrets{}, 1);
+  sim::TRegisterBank bank = device.BuildImage();
+  device.Attach(&bank);
+  device.StartDemo();
+  EXPECT_EQ(bank.Get(3000), 1);  // M01
+  std::set<int> states;
+  double lowest = 1e9, highest = -1e9;
+  int firstDefrost = -1;
+  for (int s = 0; s < 15 * 60; ++s) {
+    device.Tick(1.0);
+    const int state = bank.Get(3269);  // S1A
+    states.insert(state);
+    if (state == 7 && firstDefrost < 0) firstDefrost = s;
+    const double room = static_cast<int16_t>(bank.Get(3165)) / 100.0;  // S03
+    lowest = std::min(lowest, room);
+    highest = std::max(highest, room);
+  }
+  EXPECT_TRUE(states.count(28)) << "cooling (DX)";
+  EXPECT_TRUE(states.count(20)) << "thermostat satisfied";
+  EXPECT_GE(firstDefrost, 0);
+  EXPECT_LT(firstDefrost, 5 * 60);
+  EXPECT_GT(highest - lowest, 1.0);
 }
 
 }  // namespace
