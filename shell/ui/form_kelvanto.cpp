@@ -1194,11 +1194,29 @@ void TFormKelvanto::ShowNotification() {
     FNotification->OnInstall = [this](bool& close) { close = Install(); };
   }
   FNotification->adjustSize();
+  // The install button just shown may widen the window: settle its layout first.
+  if (layout()) layout()->activate();
   // Shown first: only then does its frame (and so its outer size) exist.
   FNotification->show();
+  PlaceNotification();
+}
+
+void TFormKelvanto::PlaceNotification() {
+  if (!FNotification || !FNotification->isVisible()) return;
   const QRect main = frameGeometry();
   const QSize own = FNotification->frameGeometry().size();
   FNotification->move(main.left() + main.width() - own.width() - 40, main.top() + main.height() - own.height() - 40);
+}
+
+// The notification keeps its place in the window's corner when the window moves or grows.
+void TFormKelvanto::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  PlaceNotification();
+}
+
+void TFormKelvanto::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  PlaceNotification();
 }
 
 bool TFormKelvanto::Install() {

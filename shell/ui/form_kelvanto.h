@@ -138,8 +138,12 @@ class TFormKelvanto : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
+  // 40 pixels inside the window's bottom-right corner.
+  void PlaceNotification();
   QAction* MakeAction(const char* name, const QString& caption, bool pending = false);
   void BuildActions();
   void BuildMenus();

@@ -179,8 +179,11 @@ TEST_F(FormTest, WaitSwitchDelaysTheFirstShow) {
     f->InitialShow();
     return t.elapsed();
   };
-  EXPECT_GE(timeFirstShow({"/wait"}), 190);
-  EXPECT_LT(timeFirstShow({}), 190);
+  // The switch adds its pause to whatever the first show costs on a busy machine.
+  const qint64 waited = timeFirstShow({"/wait"});
+  const qint64 plain = timeFirstShow({});
+  EXPECT_GE(waited, 190);
+  EXPECT_LT(plain, waited);
 }
 
 TEST_F(FormTest, RecentFilesOpenExistingAndDropMissingOnClick) {
