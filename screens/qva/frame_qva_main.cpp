@@ -666,6 +666,7 @@ void TFrameQVAMain::ResetDeviceSoftwareMode() {
 bool TFrameQVAMain::RunDeviceSoftwareUpdate(const QString& fileName) {
   if (!Link) return false;
   TDeviceSoftwareUpdateDlg dlg(&Link->Handler(), fileName, window());
+  dlg.PostTransferWaitMs = UpdatePostTransferWaitMs;
   dlg.OnPrepareDeviceSoftwareUpdate = [this] { return PrepareDeviceSoftwareUpdate(); };
   dlg.OnResetDeviceSoftwareMode = [this] { ResetDeviceSoftwareMode(); };
   dlg.OnMessage = [this](const QString& text, QMessageBox::Icon type) { ShowMessageDlg(text, type); };

@@ -38,6 +38,8 @@ class TFrameQVAMain : public TFrameDeviceBase {
   TDeviceLink* Link = nullptr;
   // Asks for the service password (the dialog unless replaced); nothing on Cancel.
   std::function<std::optional<uint32_t>(const QString& deviceText)> OnServicePasswordDlg;
+  // How long the QVA is given to take new software after the last block.
+  int UpdatePostTransferWaitMs = 30000;
 
   void InitStatusVars() override;
   void InitActionVars() override;

@@ -193,7 +193,8 @@ int TFrameControlParameters::OD_ID() const {
 
 double TFrameControlParameters::ODValue() const {
   if (OD_ID() == 1) return FSpinOD ? FSpinOD->value() : 0;
-  return FInpModbusOD ? RoundedModbusOD(FInpModbusOD->ValueInSI()) : 0;
+  // The text as typed, also before the input was left.
+  return FInpModbusOD ? RoundedModbusOD(FInpModbusOD->Value()) : 0;
 }
 
 void TFrameControlParameters::UpdateUIVisibility() {
