@@ -71,6 +71,8 @@ TDeviceSoftwareUpdateDlg::TDeviceSoftwareUpdateDlg(TModbusConnectionHandler* lin
   FProgress->setObjectName(QStringLiteral("PBUpdate"));
   FProgress->setValue(0);
   FProgress->setFormat(QStringLiteral("%v / %m"));
+  // Blocks are counted once the transfer knows them.
+  FProgress->setTextVisible(false);
   lay->addWidget(FProgress);
   FLblDuration = new QLabel(this);
   FLblDuration->setObjectName(QStringLiteral("LblDuration"));
@@ -136,6 +138,7 @@ void TDeviceSoftwareUpdateDlg::UpdateDeviceSoftware() {
     if (OnResetDeviceSoftwareMode) OnResetDeviceSoftwareMode();
   };
   transfer.OnProgress = [this](int done, int total) {
+    FProgress->setTextVisible(true);
     FProgress->setMaximum(std::max(1, total));
     FProgress->setValue(done);
   };

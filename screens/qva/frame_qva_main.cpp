@@ -127,7 +127,7 @@ void TFrameQVAMain::BuildStatusPanel() {
   FSpinInterval->setValue(kDefaultStatusSeconds);
   FSpinInterval->setAccessibleName(TrQ("seconds"));
   auto* lblSeconds = new QLabel(TrQ("seconds"), FPanelStatus);
-  FBtnUpdateStatus = new QPushButton(TrQ("Update &status"), FPanelStatus);
+  FBtnUpdateStatus = new QPushButton(TrQ("U&pdate status"), FPanelStatus);
   FBtnUpdateStatus->setObjectName(QStringLiteral("BtnUpdateStatus"));
   FBtnDataAcquisition = new QPushButton(TrQ("&Data Acquisition"), FPanelStatus);
   FBtnDataAcquisition->setObjectName(QStringLiteral("BtnDataAcquisition"));

@@ -268,8 +268,12 @@ void TFrameSettings::SetupControls() {
   h->addWidget(cap);
   h->addWidget(EdName);
   h->addWidget(BtnWriteName);
-  h->addStretch();
-  lay->addWidget(FNameGroup);
+  h->setContentsMargins(10, h->contentsMargins().top(), 10, h->contentsMargins().bottom());
+  // The group ends a little right of its last visible control.
+  auto* row = new QHBoxLayout;
+  row->addWidget(FNameGroup);
+  row->addStretch();
+  lay->addLayout(row);
   // The name's rows are kept by the edit, not by bound controls.
   for (int l = ID53; l <= ID53g; ++l) QVAProperties->Params()->Params(l)->FUIControlManuallyMaintained = true;
   lay->addStretch();

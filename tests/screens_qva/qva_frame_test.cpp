@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,7 @@
 #include "tests/support/test_support.h"
 #include "widgets/ipv4_edit.h"
 #include "widgets/numerical_input.h"
+#include "widgets/visual_style.h"
 
 using namespace kv;
 
@@ -407,6 +410,45 @@ TEST_F(QvaFrameTest, NameCheckedAndWrittenAsOneBlock) {
   EXPECT_EQ(writes[0].Start, 3068);
   EXPECT_EQ(writes[0].Count, 8);
   EXPECT_EQ(ReadRegister(3068), ('C' << 8) | 'o');
+}
+
+}  // namespace
+
+namespace {
+
+// Every tab and the update dialog in both styles, for a person to look at:
+// KV_SCREENSHOT_DIR names the folder.
+TEST_F(QvaFrameTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+  QDir().mkpath(dir);
+  Start();
+  LogIn();
+  ASSERT_TRUE(Frame->ReadParameters()) << Frame->ParamErrors.join('\n').toStdString();
+  Frame->UpdateStatus();
+  for (const char* style : {kStyleLight, kStyleDark}) {
+    ASSERT_TRUE(ApplyVisualStyle(style));
+    const QString tag = QString::fromLatin1(style).remove(QLatin1Char(' '));
+    for (int i = 0; i < Frame->Tabs()->count(); ++i) {
+      Frame->Tabs()->setCurrentIndex(i);
+      QTest::qWait(20);
+      EXPECT_TRUE(Frame->grab().save(dir + QStringLiteral("/qva_%1_%2.png").arg(tag).arg(i)));
+      // The end of a page that scrolls.
+      if (auto* page = qobject_cast<TFrameParameters*>(Frame->Tabs()->widget(i))) {
+        page->ScrollBox()->verticalScrollBar()->setValue(page->ScrollBox()->verticalScrollBar()->maximum());
+        QTest::qWait(20);
+        EXPECT_TRUE(Frame->grab().save(dir + QStringLiteral("/qva_%1_%2_end.png").arg(tag).arg(i)));
+      }
+    }
+    TDeviceSoftwareUpdateDlg dlg(&Handler, QString(), Frame.get());
+    dlg.show();
+    QTest::qWait(20);
+    EXPECT_TRUE(dlg.grab().save(dir + QStringLiteral("/qva_update_%1.png").arg(tag)));
+    TServicePasswordDlg pwd("127.0.0.1", Frame.get());
+    pwd.show();
+    QTest::qWait(20);
+    EXPECT_TRUE(pwd.grab().save(dir + QStringLiteral("/qva_password_%1.png").arg(tag)));
+  }
 }
 
 }  // namespace
