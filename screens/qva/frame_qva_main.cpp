@@ -30,6 +30,7 @@
 #include "screens/qva/frame_qva_pages.h"
 #include "screens/qva/service_password_dlg.h"
 #include "update/version_handler.h"
+#include "widgets/page_control.h"
 #include "widgets/undock_dlg.h"
 
 namespace kv {
@@ -48,24 +49,32 @@ TFrameQVAMain::TFrameQVAMain(QWidget* parent) : TFrameDeviceBase(parent) {
   FDefaultStatus = DefaultStatusLabels();
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  FTabs = new QTabWidget(this);
+  FTabs = new TPageControl(this);
   FTabs->setObjectName(QStringLiteral("PageControl"));
   lay->addWidget(FTabs);
-  FTabConnection = new QWidget;
-  FTabConnection->setObjectName(QStringLiteral("TabConnection"));
-  new QVBoxLayout(FTabConnection);
-  FTabConnection->layout()->setContentsMargins(0, 0, 0, 0);
+  // Each tab holds its content in a holder of its own, so that the content can be
+  // undocked into a window and come back while the tab stays.
+  const auto holder = [](QWidget* content, const char* name) {
+    auto* h = new QWidget;
+    h->setObjectName(QLatin1String(name));
+    auto* v = new QVBoxLayout(h);
+    v->setContentsMargins(0, 0, 0, 0);
+    if (content) v->addWidget(content);
+    return h;
+  };
+  FTabConnection = holder(nullptr, "TabConnection");
   FTabs->addTab(FTabConnection, TrQ("&Connection"));
   FFrameControlParameters = new TFrameControlParameters;
   FFrameSettings = new TFrameSettings;
   FFrameConnectionSettings = new TFrameConnectionSettings;
   FManualActions = new TFrameManualQVAActions;
-  FTabs->addTab(FFrameControlParameters, TrQ("C&ontrol"));
-  FTabs->addTab(FFrameSettings, TrQ("&Settings"));
-  FTabs->addTab(FFrameConnectionSettings, TrQ("Connection s&ettings"));
-  FTabs->addTab(FManualActions, TrQ("&Actions"));
+  FTabs->addTab(holder(FFrameControlParameters, "TabControl"), TrQ("C&ontrol"));
+  FTabs->addTab(holder(FFrameSettings, "TabSettings"), TrQ("&Settings"));
+  FTabs->addTab(holder(FFrameConnectionSettings, "TabConnectionSettings"), TrQ("Connection s&ettings"));
+  FTabs->addTab(holder(FManualActions, "TabActions"), TrQ("&Actions"));
   BuildStatusPanel();
-  FTabs->addTab(FPanelStatus, TrQ("S&tatus"));
+  FTabs->addTab(holder(FPanelStatus, "TabStatus"), TrQ("S&tatus"));
+  FTabs->OnUndockCurrentTab = [this](TPageControl*) { UndockCurrentTab(); };
   FStatusTimer.setInterval(kDefaultStatusSeconds * 1000);
   connect(&FStatusTimer, &QTimer::timeout, this, [this] {
     // The timer does nothing while the link is down.
@@ -86,6 +95,20 @@ TFrameQVAMain::~TFrameQVAMain() {
     FConnectionFrame->hide();
     FConnectionFrame->setParent(FConnectionFrameParent);
   }
+}
+
+void TFrameQVAMain::UndockCurrentTab() {
+  QWidget* tab = FTabs->currentWidget();
+  if (!tab || !tab->layout() || tab->layout()->count() == 0) return;
+  QWidget* content = tab->layout()->itemAt(0)->widget();
+  if (!content || UndockDlgList->IndexOfControl(content) >= 0) return;
+  auto* dlg = new TUndockDlg(UndockDlgList.get(), content, FTabs->tabText(FTabs->currentIndex()).remove('&'), this);
+  dlg->show();
+}
+
+void TFrameQVAMain::ShowPage(QWidget* page) {
+  for (int i = 0; i < FTabs->count(); ++i)
+    if (FTabs->widget(i)->isAncestorOf(page)) FTabs->setCurrentIndex(i);
 }
 
 TQVAProperties* TFrameQVAMain::QVA() const { return dynamic_cast<TQVAProperties*>(DeviceProperties); }

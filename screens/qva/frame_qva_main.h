@@ -12,7 +12,6 @@ class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class QTabWidget;
 
 namespace kv {
 
@@ -22,6 +21,7 @@ class TFrameControlParameters;
 class TFrameDeviceConnection;
 class TFrameManualQVAActions;
 class TFrameSettings;
+class TPageControl;
 class TQVAProperties;
 class TVersionHandler;
 
@@ -89,7 +89,11 @@ class TFrameQVAMain : public TFrameDeviceBase {
   void ReadConnectionParams(const TLabelList& labels);
   void WriteConnectionParams(int startRegister, const TWordList& words);
 
-  QTabWidget* Tabs() const { return FTabs; }
+  TPageControl* Tabs() const { return FTabs; }
+  // Selects the tab that shows `page`.
+  void ShowPage(QWidget* page);
+  // A double click on the active tab: its content gets a window of its own.
+  void UndockCurrentTab();
   TFrameControlParameters* ControlPage() const { return FFrameControlParameters; }
   TFrameSettings* SettingsPage() const { return FFrameSettings; }
   TFrameConnectionSettings* ConnectionSettingsPage() const { return FFrameConnectionSettings; }
@@ -134,7 +138,7 @@ class TFrameQVAMain : public TFrameDeviceBase {
   TFrameManualQVAActions* FManualActions = nullptr;
   QPointer<TFrameDeviceConnection> FConnectionFrame;
   QPointer<QWidget> FConnectionFrameParent;
-  QTabWidget* FTabs = nullptr;
+  TPageControl* FTabs = nullptr;
   QWidget* FTabConnection = nullptr;
   QWidget* FPanelStatus = nullptr;
   QPlainTextEdit* FMemoStatus = nullptr;

@@ -37,6 +37,7 @@
 #include "tests/support/test_support.h"
 #include "widgets/ipv4_edit.h"
 #include "widgets/numerical_input.h"
+#include "widgets/page_control.h"
 #include "widgets/visual_style.h"
 
 using namespace kv;
@@ -213,7 +214,7 @@ TEST_F(QvaFrameTest, RememberedPasswordSentBeforeAsking) {
   EXPECT_EQ(user.Texts.value(0), "Enter service password for QVA with device ID = 127.0.0.1");
 
   // "Reboot QVA" from the Actions page, confirmed.
-  Frame->Tabs()->setCurrentWidget(Frame->ActionsPage());
+  Frame->ShowPage(Frame->ActionsPage());
   Messages.clear();
   QTest::mouseClick(Frame->ActionsPage()->findChild<QPushButton*>("BtnReboot"), Qt::LeftButton);
   ASSERT_FALSE(Messages.isEmpty());
@@ -256,7 +257,7 @@ TEST_F(QvaFrameTest, SetOpeningDegreeWritesModbusSetpoint) {
   LogIn();
   ASSERT_TRUE(Frame->ReadParameters()) << Frame->ParamErrors.join('\n').toStdString();
   TFrameControlParameters* page = Frame->ControlPage();
-  Frame->Tabs()->setCurrentWidget(page);
+  Frame->ShowPage(page);
   page->findChild<QComboBox*>("CmbID1")->setCurrentIndex(0);  // Auto
   page->findChild<QComboBox*>("CmbID3")->setCurrentIndex(4);  // Modbus
   EXPECT_FALSE(page->findChild<QSpinBox*>("SpinID4")->isEnabled());
@@ -283,7 +284,7 @@ TEST_F(QvaFrameTest, StatusUpdateReadsSharedRegisterOnce) {
   TModbusParameterList* params = Device->Params();
   ASSERT_TRUE(params->Params(qva::ID8a)->Visible(params));
   ASSERT_TRUE(params->Params(qva::ID8b)->Visible(params));
-  Frame->Tabs()->setCurrentWidget(Frame->StatusMemo()->parentWidget());
+  Frame->ShowPage(Frame->StatusMemo()->parentWidget());
   Sim.ClearLog();
   QTest::mouseClick(Frame->findChild<QPushButton*>("BtnUpdateStatus"), Qt::LeftButton);
   int reads3010 = 0;
@@ -394,7 +395,7 @@ TEST_F(QvaFrameTest, NameCheckedAndWrittenAsOneBlock) {
   LogIn();
   ASSERT_TRUE(Frame->ReadParameters()) << Frame->ParamErrors.join('\n').toStdString();
   TFrameSettings* page = Frame->SettingsPage();
-  Frame->Tabs()->setCurrentWidget(page);
+  Frame->ShowPage(page);
   page->EdName->setText(QString::fromUtf8("K\xc3\xbchlraum"));
   Sim.ClearLog();
   QTest::mouseClick(page->BtnWriteName, Qt::LeftButton);
@@ -410,6 +411,62 @@ TEST_F(QvaFrameTest, NameCheckedAndWrittenAsOneBlock) {
   EXPECT_EQ(writes[0].Start, 3068);
   EXPECT_EQ(writes[0].Count, 8);
   EXPECT_EQ(ReadRegister(3068), ('C' << 8) | 'o');
+}
+
+
+// The connection settings go as blocks of their own, only after the question; the
+// calibration buttons write the calibration command; a tab's content undocks.
+TEST_F(QvaFrameTest, ConnectionBlocksCalibrationAndUndocking) {
+  Start();
+  LogIn();
+  ASSERT_TRUE(Frame->ReadParameters()) << Frame->ParamErrors.join('\n').toStdString();
+  TFrameConnectionSettings* page = Frame->ConnectionSettingsPage();
+  Frame->ShowPage(page);
+  // Over TCP the Ethernet settings are the ones to edit; IPv4 edits only for "Static IP".
+  EXPECT_TRUE(page->GBEthernet->isEnabled());
+  EXPECT_FALSE(page->GBRS485->isEnabled());
+  page->CmbIPMode->setCurrentIndex(1);
+  EXPECT_FALSE(page->EdIP->isEnabled());
+  page->CmbIPMode->setCurrentIndex(0);
+  EXPECT_TRUE(page->EdIP->isEnabled());
+
+  Answer = QMessageBox::No;
+  Messages.clear();
+  Sim.ClearLog();
+  QTest::mouseClick(page->BtnWrite, Qt::LeftButton);
+  EXPECT_EQ(Messages, QStringList{"Changing connection parameters means that you will loose your current "
+                                  "connection.\r\nDo you want to continue?"});
+  EXPECT_TRUE(Writes().isEmpty());
+  Answer = QMessageBox::Yes;
+  QTest::mouseClick(page->BtnWrite, Qt::LeftButton);
+  QList<TWrite> writes = Writes();
+  ASSERT_EQ(writes.size(), 1) << Sim.Requests().join('\n').toStdString();
+  EXPECT_EQ(writes[0].Start, 3180);
+  EXPECT_EQ(writes[0].Count, 8);
+
+  Sim.ClearLog();
+  QTest::mouseClick(page->BtnRead, Qt::LeftButton);
+  bool readBlock = false;
+  for (const TWrite& r : Requests({3, 4})) readBlock = readBlock || Covers(r, 3180, 3187);
+  EXPECT_TRUE(readBlock) << Sim.Requests().join('\n').toStdString();
+  EXPECT_TRUE(Frame->ErrorMemo()->toPlainText().isEmpty()) << Frame->ErrorMemo()->toPlainText().toStdString();
+
+  Frame->ShowPage(Frame->ActionsPage());
+  Sim.ClearLog();
+  QTest::mouseClick(Frame->ActionsPage()->findChild<QPushButton*>("BtnExtendedCalibration"), Qt::LeftButton);
+  writes = Writes();
+  ASSERT_EQ(writes.size(), 1) << Sim.Requests().join('\n').toStdString();
+  EXPECT_EQ(writes[0].Start, Device->MBItem(qva::ID17)->FAddr);
+  EXPECT_EQ(Device->MBItem(qva::ID17)->IntValue(), 2);
+
+  Frame->ShowPage(Frame->StatusMemo());
+  Frame->UndockCurrentTab();
+  QWidget* window = Frame->StatusMemo()->window();
+  ASSERT_NE(window, Frame->window());
+  EXPECT_EQ(window->windowTitle(), "Status");
+  window->close();
+  QTest::qWait(20);
+  EXPECT_EQ(Frame->StatusMemo()->window(), Frame->window());
 }
 
 }  // namespace
@@ -434,7 +491,7 @@ TEST_F(QvaFrameTest, Screenshots) {
       QTest::qWait(20);
       EXPECT_TRUE(Frame->grab().save(dir + QStringLiteral("/qva_%1_%2.png").arg(tag).arg(i)));
       // The end of a page that scrolls.
-      if (auto* page = qobject_cast<TFrameParameters*>(Frame->Tabs()->widget(i))) {
+      if (auto* page = Frame->Tabs()->widget(i)->findChild<TFrameParameters*>()) {
         page->ScrollBox()->verticalScrollBar()->setValue(page->ScrollBox()->verticalScrollBar()->maximum());
         QTest::qWait(20);
         EXPECT_TRUE(Frame->grab().save(dir + QStringLiteral("/qva_%1_%2_end.png").arg(tag).arg(i)));
