@@ -90,6 +90,9 @@ TFrameQVAMain::TFrameQVAMain(QWidget* parent) : TFrameDeviceBase(parent) {
 
 TFrameQVAMain::~TFrameQVAMain() {
   FStatusTimer.stop();
+  // Undocked contents first go home, or the connection page would come back into a
+  // tab that is about to go.
+  UndockDlgList->DockAll();
   // The connection page belongs to the main window: give it back before the tabs go.
   if (FConnectionFrame) {
     FConnectionFrame->hide();

@@ -31,10 +31,13 @@
 #include "operations/device_link.h"
 #include "screens/frame_device_connection.h"
 #include "screens/qva/device_software_update_dlg.h"
+#include "screens/qva/frame_qva_export.h"
 #include "screens/qva/frame_qva_main.h"
 #include "screens/qva/frame_qva_pages.h"
 #include "screens/qva/service_password_dlg.h"
 #include "tests/support/test_support.h"
+#include "widgets/grid.h"
+#include "widgets/grid_model.h"
 #include "widgets/ipv4_edit.h"
 #include "widgets/numerical_input.h"
 #include "widgets/page_control.h"
@@ -467,6 +470,33 @@ TEST_F(QvaFrameTest, ConnectionBlocksCalibrationAndUndocking) {
   window->close();
   QTest::qWait(20);
   EXPECT_EQ(Frame->StatusMemo()->window(), Frame->window());
+
+  // The connection page belongs to the main window: a frame that goes while the page is
+  // undocked gives it back whole.
+  Frame->ShowPage(&Conn);
+  Frame->UndockCurrentTab();
+  ASSERT_NE(Conn.window(), Frame->window());
+  Frame.reset();
+  EXPECT_EQ(Conn.parentWidget(), nullptr);
+  EXPECT_TRUE(Conn.Connected());
+}
+
+
+// The parameter sheet of a second device goes silently into the given workbook, and its
+// controller lines carry the connected device's identity.
+TEST_F(QvaFrameTest, ParameterSheetIntoGivenWorkbook) {
+  Start();
+  test::TTempDir dir;
+  const QString book = dir.Path() + "/devices.xlsx";
+  Frame->ExportToExcel(book, 2, false);
+  QFile f(book);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << Messages.join('\n').toStdString();
+  EXPECT_TRUE(f.read(2) == "PK");  // a workbook is a zip archive
+  TFrameQVAExport sheet;
+  sheet.SetControllerInfo(Conn.DeviceSWVersion(), Conn.DeviceHWVersion(), Conn.DeviceSerialNumber());
+  sheet.Fill(*static_cast<TQVAProperties*>(Device.get()));
+  EXPECT_EQ(sheet.Grid()->Model()->Cell(1, 4), "15.21");
+  EXPECT_EQ(sheet.Grid()->Model()->ColCount(), 15);
 }
 
 }  // namespace
