@@ -81,6 +81,10 @@ class TFrameQVAMain : public TFrameDeviceBase {
 
   // Obtains the QVA's service access, asking for the password when needed.
   bool ServiceAccess();
+  // The checks data acquisition asks before it writes to or reads from the QVA: writing
+  // needs service access, reading is always allowed.
+  bool DataAcqWriteCheck() { return ServiceAccess(); }
+  bool DataAcqReadCheck() const { return true; }
   // One status update (the timer, the button and the start of automatic updates).
   void UpdateStatus();
   void SetOpeningDegree();
