@@ -599,9 +599,21 @@ void TFrameQVAMain::WriteConnectionParams(int startRegister, const TWordList& wo
 
 void TFrameQVAMain::UpdateStatus() {
   TParameterHandler* h = ParamHandler();
-  if (!h || !Link || !LinkConnected()) return;
+  if (!h || !Link || !LinkConnected() || FInStatusUpdate) return;
+  // The timer waits while this update waits for the device, so that ticks never pile up
+  // into updates inside updates.
+  FInStatusUpdate = true;
+  const bool timerWasOn = FStatusTimer.isActive();
+  FStatusTimer.stop();
+  const auto done = [&] {
+    if (timerWasOn && FChkAutoStatus->isChecked()) FStatusTimer.start();
+    FInStatusUpdate = false;
+  };
   if (!ServiceAccess()) {
+    // A silent device would otherwise be asked again at every tick.
+    StopAutomaticStatus();
     ShowErrors();
+    done();
     return;
   }
   EnableReadWrite(false);
@@ -613,14 +625,19 @@ void TFrameQVAMain::UpdateStatus() {
   h->ReadValuesFromDevice(labels);
   Wait(*h, TrQ("Update status"));
   RefreshStatusDisplay();
-  if (!ParamErrors.isEmpty() && FChkAutoStatus->isChecked()) {
-    QSignalBlocker block(FChkAutoStatus);
-    FChkAutoStatus->setChecked(false);
-    FStatusTimer.stop();
-  }
+  if (!ParamErrors.isEmpty()) StopAutomaticStatus();
   ShowErrors();
   FMemoErrors->setUpdatesEnabled(true);
   EnableReadWrite(true);
+  done();
+}
+
+void TFrameQVAMain::StopAutomaticStatus() {
+  if (!FChkAutoStatus->isChecked()) return;
+  QSignalBlocker block(FChkAutoStatus);
+  FChkAutoStatus->setChecked(false);
+  FStatusTimer.stop();
+  FBtnUpdateStatus->setEnabled(true);
 }
 
 void TFrameQVAMain::RefreshStatusDisplay() {

@@ -114,6 +114,8 @@ class TFrameQVAMain : public TFrameDeviceBase {
   bool LinkConnected() const;
   void BuildStatusPanel();
   void RefreshStatusDisplay();
+  // Clears "Update status every" and stops the timer.
+  void StopAutomaticStatus();
   void ClearErrors();
   void ShowErrors();
   void PrepareTransfer();
@@ -133,6 +135,7 @@ class TFrameQVAMain : public TFrameDeviceBase {
   bool FRestartTimer = false;
   bool FOldStatus = false;
   bool FGlobalTransAction = false;
+  bool FInStatusUpdate = false;
   TLabelList FDefaultStatus;
   TQVAServiceAccess FServiceAccess;
   std::unique_ptr<TVersionHandler> FDeviceVersionHandler;

@@ -499,6 +499,29 @@ TEST_F(QvaFrameTest, ParameterSheetIntoGivenWorkbook) {
   EXPECT_EQ(sheet.Grid()->Model()->ColCount(), 15);
 }
 
+
+// Automatic status updates run while the QVA answers; once it falls silent the next
+// update reports the error and switches them off instead of asking again every tick.
+TEST_F(QvaFrameTest, SilentDeviceSwitchesAutomaticStatusOff) {
+  Start();
+  LogIn();
+  ASSERT_TRUE(Frame->ReadParameters()) << Frame->ParamErrors.join('\n').toStdString();
+  Frame->ShowPage(Frame->StatusMemo());
+  Frame->AutoStatusBox()->setChecked(true);
+  EXPECT_TRUE(Frame->StatusTimer().isActive());
+  EXPECT_FALSE(Frame->StatusMemo()->toPlainText().isEmpty());
+  Handler.SetTimeout(300);
+  Handler.SetReadTimeout(300);
+  Conn.DeviceLink().FTimeoutMs = 300;
+  Conn.DeviceLink().FMaxWaitMs = 2000;
+  Sim.Stop();
+  Frame->UpdateStatus();  // what the next tick does
+  EXPECT_FALSE(Frame->AutoStatusBox()->isChecked());
+  EXPECT_FALSE(Frame->StatusTimer().isActive());
+  EXPECT_TRUE(Frame->findChild<QPushButton*>("BtnUpdateStatus")->isEnabled());
+  EXPECT_FALSE(Frame->ErrorMemo()->toPlainText().isEmpty());
+}
+
 }  // namespace
 
 namespace {
