@@ -827,9 +827,29 @@ void TFrameDeviceConnection::SyncClock() {
 }
 
 void TFrameDeviceConnection::UpdateDeviceSW(const QString& fileName) {
-  (void)fileName;
-  // The update dialogs come with the update workflow; until then the page says so.
-  ShowMessageDlg(TrQ("Updating the device software from this page comes with a later version of this program."));
+  if (SerialLink() && SelectedCOMPort().isEmpty()) {
+    ShowMessageDlg(TrQ("First connect to a device"), QMessageBox::Critical);
+    return;
+  }
+  bool useDefault = true, updated = false;
+  if (OnUpdateDeviceSoftware) {
+    // The device restarts during the update: no automatic reconnection meanwhile.
+    const bool autoConnect = AutoConnectOnDeviceIDChange(), findOnUSB = FindConnectionOnUSBChange();
+    SetAutoConnectOnDeviceIDChange(false);
+    SetFindConnectionOnUSBChange(false);
+    OnUpdateDeviceSoftware(this, fileName, useDefault, updated);
+    SetAutoConnectOnDeviceIDChange(autoConnect);
+    SetFindConnectionOnUSBChange(findOnUSB);
+  }
+  if (useDefault) {
+    // The update dialogs come with the update workflow; until then the page says so.
+    ShowMessageDlg(TrQ("Updating the device software from this page comes with a later version of this program."));
+    return;
+  }
+  if (updated) {
+    LblDeviceSoftwareStatus->setText(QStringLiteral("..."));
+    BtnUpdateDeviceSW->setEnabled(false);
+  }
 }
 
 // --- Layout ---

@@ -53,6 +53,10 @@ class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConne
   // A valid device of this family answered a check.
   std::function<void(QObject* sender, TDeviceType type)> OnDeviceTypeChanged;
   std::function<void(QObject* sender)> OnBeforeDeviceSoftwareUpdate;
+  // Runs the device frame's own software update (the QVA's), or asks for the default
+  // dialog by setting `useDefault`; `updated` tells whether the device took the software.
+  std::function<void(QObject* sender, const QString& fileName, bool& useDefault, bool& updated)>
+      OnUpdateDeviceSoftware;
   std::function<void(QObject* sender)> OnAfterDeviceSoftwareUpdate;
   // Shows a wait message; an empty text hides it. Without a handler nothing is shown.
   std::function<void(const QString& text)> OnWaitMessage;

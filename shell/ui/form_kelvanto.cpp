@@ -47,6 +47,7 @@
 #include "tools/ui/select_files_to_compare_dlg.h"
 #include "model/process_state.h"
 #include "shell/mail.h"
+#include "screens/qva/frame_qva_main.h"
 #include "shell/ui/about_dlg.h"
 #include "shell/ui/connection_scan.h"
 #include "shell/ui/dlg_splash.h"
@@ -252,9 +253,39 @@ void TFormKelvanto::BuildActions() {
     }
     if (!fileName.isEmpty()) ExportSettingsToExcel(fileName);
   });
-  MakeAction("ActionImportFromKelvantoMobile", TrQ("Import From Kelvanto Mobile..."), true);
-  MakeAction("ActionExportToKelvantoMobile", TrQ("Export To Kelvanto Mobile..."), true);
-  MakeAction("ActionFileManualUpdate", TrQ("Manually Update Device Software..."), true);
+  // The mobile app's exchange file: only the QVA frame has one.
+  const QString mobileFilter = TrQ("Kelvanto mobile files (*.kelvantomobile)") + QStringLiteral("|*.kelvantomobile|") +
+                               TrQ("All files (*.*)") + QStringLiteral("|*.*");
+  a = MakeAction("ActionImportFromKelvantoMobile", TrQ("Import From Kelvanto Mobile..."));
+  connect(a, &QAction::triggered, this, [this, mobileFilter] {
+    auto* qva = dynamic_cast<TFrameQVAMain*>(FCurrentFrame);
+    if (!qva) return;
+    TFileDialogRequest req;
+    req.Title = TrQ("Import From Kelvanto Mobile...");
+    req.Filter = mobileFilter;
+    req.InitialDir = FSettings.CurrentFileDir;
+    const QStringList files = FOpenSave.ExecuteOpenDialog(req);
+    if (!files.isEmpty()) qva->ImportFromKelvantoMobile(files.front());
+  });
+  a = MakeAction("ActionExportToKelvantoMobile", TrQ("Export To Kelvanto Mobile..."));
+  connect(a, &QAction::triggered, this, [this, mobileFilter] {
+    auto* qva = dynamic_cast<TFrameQVAMain*>(FCurrentFrame);
+    if (!qva) return;
+    TFileDialogRequest req;
+    req.Title = TrQ("Export To Kelvanto Mobile...");
+    req.Filter = mobileFilter;
+    req.DefaultExt = QStringLiteral("kelvantomobile");
+    req.InitialDir = FSettings.CurrentFileDir;
+    req.Save = true;
+    const QString file = FOpenSave.ExecuteSaveDialog(req);
+    if (file.isEmpty() || !qva->ExportToKelvantoMobile(file) || !QFileInfo::exists(file)) return;
+    // The file goes to the app by mail.
+    if (!SendFileByMail(TrQ("Kelvanto mobile file"), QString(), true, {file}))
+      ShowMessageDlg(TrQ("Your default email program could not be started. Please try to manually send the file."),
+                     QMessageBox::Critical);
+  });
+  a = MakeAction("ActionFileManualUpdate", TrQ("Manually Update Device Software..."));
+  connect(a, &QAction::triggered, this, [this] { FDeviceConnection->UpdateDeviceSW(QString()); });
   a = MakeAction("ActionFileExit", TrQ("E&xit"));
   a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::ALT | Qt::Key_F4)});
   connect(a, &QAction::triggered, this, [this] {

@@ -358,15 +358,18 @@ TEST_F(FormTest, CollectedMessagesShowOnceSortedWithoutDuplicates) {
 TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   auto f = Make();
   ShowAndWait(*f);
-  for (const char* name : {"ActionOpenDataAcqFile", "ActionExportToExcel", "ActionImportFromKelvantoMobile",
-                           "ActionExportToKelvantoMobile", "ActionFileManualUpdate"}) {
+  for (const char* name : {"ActionOpenDataAcqFile", "ActionExportToExcel"}) {
     ASSERT_NE(f->Action(name), nullptr) << name;
     EXPECT_FALSE(f->Action(name)->isVisible()) << name;
   }
-  // Becoming a QVA does not show the mobile exchange before its screen exists.
+  // The mobile exchange belongs to the QVA alone.
+  EXPECT_FALSE(f->Action("ActionImportFromKelvantoMobile")->isVisible());
+  EXPECT_FALSE(f->Action("ActionExportToKelvantoMobile")->isVisible());
+  EXPECT_TRUE(f->Action("ActionFileManualUpdate")->isVisible());
   answer = QMessageBox::Yes;
   f->Action("ActionDeviceQVA")->trigger();
-  EXPECT_FALSE(f->Action("ActionImportFromKelvantoMobile")->isVisible());
+  EXPECT_TRUE(f->Action("ActionImportFromKelvantoMobile")->isVisible());
+  EXPECT_TRUE(f->Action("ActionExportToKelvantoMobile")->isVisible());
   for (const char* name : {"ActionFileOpen", "ActionFileSave", "ActionFileSaveAs", "ActionFileExit", "ActionAbout",
                            "ActionHelpRDC210DataSheet", "ActionHelpQVADataSheet", "ActionDeviceQVA", "ActionDeviceRead",
                            "ActionDeviceWrite", "ActionFileCompareFiles", "ActionDeviceConfigureMultiple"})
