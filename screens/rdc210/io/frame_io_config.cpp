@@ -24,5 +24,15 @@ void TFrameIOConfig::SetIO(bool& tooMany, bool& wrongAnalogType) {
 }
 
 void TFrameIOConfig::GetIO() {}
+void TFrameIOConfig::MoveUp() {}
+void TFrameIOConfig::MoveDown() {}
+void TFrameIOConfig::SelectRow(int) {}
+int TFrameIOConfig::SelectedRow() const { return -1; }
+void TFrameIOConfig::UpdateButtons() {}
+void TFrameIOConfig::FillRow(int) {}
+void TFrameIOConfig::CellEdited(int, int) {}
+void TFrameIOConfig::Renumber() {}
+int TFrameIOConfig::FunctionRow(int) const { return -1; }
+bool TFrameIOConfig::IsFixedRow(int) const { return false; }
 
 }  // namespace kv

@@ -2,13 +2,20 @@
 #pragma once
 #include "screens/frame_common_base.h"
 
+#include <QStringList>
+
+class QLabel;
+class QPushButton;
+
 namespace kv {
 
 class TIOHandler;
 class TKvGrid;
+class TToggleSwitch;
 
 // Which function sits on which physical input or output of one I/O kind, shown and edited
-// in a grid (one row per position under a header row).
+// in a grid (one row per position under a header row). Moves follow the rules of
+// io_assignment.h; the grid's rows carry the function descriptions, GetIO takes them back.
 class TFrameIOConfig : public TFrameCommonBase {
   Q_OBJECT
  public:
@@ -26,9 +33,33 @@ class TFrameIOConfig : public TFrameCommonBase {
   // The grid (also what the workbook export copies).
   TKvGrid* Grid() const { return FGrid; }
 
- protected:
+  // "Up" / "Down" on the selected row (what the buttons do).
+  void MoveUp();
+  void MoveDown();
+  // Selects grid row `row` (1 = first position).
+  void SelectRow(int row);
+  int SelectedRow() const;
+  QPushButton* UpButton() const { return FBtnUp; }
+  QPushButton* DownButton() const { return FBtnDown; }
+
+ signals:
+  // The assignment changed through this frame (a move, a type, a range or a polarity).
+  void IOChanged();
+
+ private:
+  void UpdateButtons();
+  void FillRow(int row);
+  void CellEdited(int row, int col);
+  void Renumber();
+  int FunctionRow(int row) const;
+  bool IsFixedRow(int row) const;
+
   TIOHandler* FHandler = nullptr;
   TKvGrid* FGrid = nullptr;
+  QLabel* FMoveLabel = nullptr;
+  QPushButton* FBtnUp = nullptr;
+  QPushButton* FBtnDown = nullptr;
+  bool FFilling = false;
 };
 
 }  // namespace kv
