@@ -69,11 +69,12 @@ TEST_F(IoAssignment, MovesJumpOverBothRelayOutputsAndKeepTheirFunctionsFixed) {
 
 TEST_F(IoAssignment, SurplusAndDoubleAssignmentsShowAsErrorRowsAndGoBackUnassigned) {
   auto p = TwoRelayDevice();
-  TIOHandler* din = p->IOHandler(ioDigitalIn);
+  TIOHandler* din = p->IOHandler(ioDigitalOut);
   // Two visible functions on one input and one beyond the last: nothing is dropped.
   std::vector<TModBusIO*> visible;
   for (int i = 0; i < din->IOList()->Count(); ++i)
-    if (din->IOList()->IO(i)->Visible(p->Params())) visible.push_back(din->IOList()->IO(i));
+    if (din->IOList()->IO(i)->Visible(p->Params()) && !din->FSSRDONames.contains(din->IOList()->IO(i)->Name()))
+      visible.push_back(din->IOList()->IO(i));
   ASSERT_GE(visible.size(), 3u);
   visible[0]->FPhysicalIO = 2;
   visible[1]->FPhysicalIO = 2;
@@ -83,8 +84,8 @@ TEST_F(IoAssignment, SurplusAndDoubleAssignmentsShowAsErrorRowsAndGoBackUnassign
   a.Load(tooMany, wrongType);
   EXPECT_TRUE(tooMany);
   EXPECT_EQ(a.RowCount(), 10);
-  EXPECT_EQ(a.PositionText(8), "Digital input 8");
-  EXPECT_EQ(a.PositionText(9), "Digital input ERROR");
+  EXPECT_EQ(a.PositionText(8), "Digital output 8");
+  EXPECT_EQ(a.PositionText(9), "Digital output ERROR");
   a.Store();
   EXPECT_EQ(visible[0]->FPhysicalIO, 2);
   EXPECT_EQ(visible[1]->FPhysicalIO, -1);
@@ -144,6 +145,13 @@ TEST_F(IoAssignment, RangeIsEditableOnlyForTemperatureSignalsThatAreNoSensors) {
     ASSERT_GE(air->FSelectedType, 0) << c.Type;
     EXPECT_EQ(IOMinMaxEditable(*air), c.Editable) << c.Type;
   }
+  // A voltage signal read as a temperature keeps its range open.
+  TModBusIO volt(ioAnalogIn);
+  volt.FUom = "°C";
+  volt.SetIOTypes("PT1000; 0-10 V", "0-10 V");
+  EXPECT_TRUE(IOMinMaxEditable(volt));
+  volt.FUom = "bar";
+  EXPECT_FALSE(IOMinMaxEditable(volt));
   EXPECT_TRUE(IOTypeEditable(*air));
   EXPECT_EQ(IOColumnCount(ioAnalogIn), 6);
   EXPECT_EQ(IOColumnCount(ioDigitalOut), 3);

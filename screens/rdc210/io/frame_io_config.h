@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "devices/rdc210/models/io_assignment.h"
+
 class QLabel;
 class QPushButton;
 
@@ -33,6 +35,8 @@ class TFrameIOConfig : public TFrameCommonBase {
   // The grid (also what the workbook export copies).
   TKvGrid* Grid() const { return FGrid; }
 
+  // The rules behind the grid.
+  const TIOAssignment& Assignment() const { return FAssign; }
   // "Up" / "Down" on the selected row (what the buttons do).
   void MoveUp();
   void MoveDown();
@@ -48,11 +52,14 @@ class TFrameIOConfig : public TFrameCommonBase {
 
  private:
   void UpdateButtons();
+  void Fill();
   void FillRow(int row);
-  void CellEdited(int row, int col);
-  void Renumber();
-  int FunctionRow(int row) const;
-  bool IsFixedRow(int row) const;
+  void Move(int dir);
+  void TypeChosen(int row, int index);
+  void RangeEdited(int row, bool isMax, double value);
+  void Changed();
+
+  TIOAssignment FAssign;
 
   TIOHandler* FHandler = nullptr;
   TKvGrid* FGrid = nullptr;
@@ -60,6 +67,7 @@ class TFrameIOConfig : public TFrameCommonBase {
   QPushButton* FBtnUp = nullptr;
   QPushButton* FBtnDown = nullptr;
   bool FFilling = false;
+  int FToggleWidth = 0;
 };
 
 }  // namespace kv
