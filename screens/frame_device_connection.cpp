@@ -826,10 +826,51 @@ void TFrameDeviceConnection::SyncClock() {
   if (OnEndTransaction) OnEndTransaction();
 }
 
+TWPXUpdateRunner& WPXUpdateRunner() {
+  static TWPXUpdateRunner runner;
+  return runner;
+}
+
 void TFrameDeviceConnection::UpdateDeviceSW(const QString& fileName) {
-  (void)fileName;
-  // The update dialogs come with the update workflow; until then the page says so.
-  ShowMessageDlg(TrQ("Updating the device software from this page comes with a later version of this program."));
+  if (SerialLink() && SelectedCOMPort().isEmpty()) {
+    ShowMessageDlg(TrQ("First connect to a device"), QMessageBox::Warning);
+    return;
+  }
+  // No automatic connection while the device restarts under the flashing program.
+  const bool autoConnect = CBAutoConnect->isChecked(), detectUSB = CBDetectOnUSBChange->isChecked();
+  CBAutoConnect->setChecked(false);
+  CBDetectOnUSBChange->setChecked(false);
+  bool useDefault = !OnUpdateDeviceSoftware && (DeviceType() == dtRDC210 || DeviceType() == dtRDC260);
+  bool updated = false;
+  if (OnUpdateDeviceSoftware) OnUpdateDeviceSoftware(this, fileName, useDefault, updated);
+  if (useDefault && WPXUpdateRunner()) {
+    TWPXUpdateRequest r;
+    r.FileName = fileName;
+    r.PortName = SelectedCOMPort();
+    r.Mode8E1 = FModbusConnectionHandler && FModbusConnectionHandler->Parity() == 2;
+    r.ModbusAddr = int(DeviceAddressRS485());
+    r.OnDisconnect = [this] {
+      // The flashing program needs the serial port for itself: no port, no link of ours
+      // on it; the check after the update sets the chosen port again.
+      if (FModbusConnectionHandler) FModbusConnectionHandler->SetSerialPort(QString());
+      FConnected = false;
+      StatusUpdate(false);
+    };
+    r.OnReconnect = [this] { CheckConnection(); };
+    r.OnBefore = [this](bool&) {
+      if (OnBeforeDeviceSoftwareUpdate) OnBeforeDeviceSoftwareUpdate(this);
+    };
+    r.OnAfter = [this] {
+      if (OnAfterDeviceSoftwareUpdate) OnAfterDeviceSoftwareUpdate(this);
+    };
+    updated = WPXUpdateRunner()(window(), r);
+  }
+  CBAutoConnect->setChecked(autoConnect);
+  CBDetectOnUSBChange->setChecked(detectUSB);
+  if (updated) {
+    LblDeviceSoftwareStatus->setText(QStringLiteral("..."));
+    BtnUpdateDeviceSW->setEnabled(false);
+  }
 }
 
 // --- Layout ---

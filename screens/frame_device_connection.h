@@ -39,6 +39,22 @@ class TpkzUSB;
 class TToggleSwitch;
 class TVersionHandler;
 
+// What the "Update WPX device software" dialog of the RDC210/RDC260 needs from the
+// connection page: the package, the link and what to do around the update.
+struct TWPXUpdateRequest {
+  QString FileName;  // empty: the user chooses the package
+  QString PortName;
+  bool Mode8E1 = false;
+  int ModbusAddr = 1;
+  std::function<void()> OnDisconnect, OnReconnect;
+  std::function<void(bool& allowed)> OnBefore;
+  std::function<void()> OnAfter;
+};
+// Runs that dialog and tells whether the device was updated. The RDC210 screens set it
+// (they sit above this page); unset, the page has no way to update such a device.
+using TWPXUpdateRunner = std::function<bool(QWidget* parent, const TWPXUpdateRequest& request)>;
+TWPXUpdateRunner& WPXUpdateRunner();
+
 class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConnection {
   Q_OBJECT
  public:
@@ -54,6 +70,11 @@ class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConne
   std::function<void(QObject* sender, TDeviceType type)> OnDeviceTypeChanged;
   std::function<void(QObject* sender)> OnBeforeDeviceSoftwareUpdate;
   std::function<void(QObject* sender)> OnAfterDeviceSoftwareUpdate;
+  // The device frame's part of an update: set useDefaultDialog to have this page run the
+  // WPX update dialog, or run an own dialog and report `updated`. Unset: an RDC210 or
+  // RDC260 gets the WPX dialog.
+  std::function<void(QObject* sender, const QString& fileName, bool& useDefaultDialog, bool& updated)>
+      OnUpdateDeviceSoftware;
   // Shows a wait message; an empty text hides it. Without a handler nothing is shown.
   std::function<void(const QString& text)> OnWaitMessage;
   // Asks whether the switch of `deviceName`, which is on, may be turned off before a

@@ -12,10 +12,14 @@
 #include "model/translate_qt.h"
 #include "widgets/grid.h"
 #include "widgets/toggle_switch.h"
+#include "screens/rdc210/io/wpx_update_dlg.h"
 
 namespace kv {
 
 TFrameIOConfig::TFrameIOConfig(QWidget* parent) : TFrameCommonBase(parent) {
+  // Every RDC210/RDC260 frame builds its I/O frames: from then on its connection page
+  // can run the WPX update dialog without depending on these screens.
+  RegisterWPXUpdateDialog();
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   auto* moveRow = new QHBoxLayout;

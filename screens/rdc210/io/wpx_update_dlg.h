@@ -60,4 +60,7 @@ class TUpdateDeviceSoftwareDlg : public QDialog {
   bool FBusy = false;
 };
 
+// Lets the connection page run this dialog for an RDC210/RDC260 (once is enough).
+void RegisterWPXUpdateDialog();
+
 }  // namespace kv
