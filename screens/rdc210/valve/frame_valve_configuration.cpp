@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QSpinBox>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -18,6 +17,7 @@
 #include "model/process_state.h"
 #include "model/translate_qt.h"
 #include "widgets/image_picker_combo.h"
+#include "widgets/numerical_input.h"
 #include "widgets/parameter_control_adapters.h"
 
 // The pictures are compiled into this static library: their resource must be registered
@@ -193,10 +193,10 @@ void TFrameValveConfiguration::SetupControls() {
   ChkReheat->setObjectName(QStringLiteral("ChkReheat"));
   auto* lblSetpoint = new QLabel(TrQ("Setpoint relative h&umidity:"), GBReheat);
   lblSetpoint->setObjectName(QStringLiteral("LblReheatSetpoint"));
-  SpinReheatSetpoint = new QSpinBox(GBReheat);
-  SpinReheatSetpoint->setObjectName(QStringLiteral("SpinReheatSetpoint"));
-  SpinReheatSetpoint->setRange(0, 100);
-  lblSetpoint->setBuddy(SpinReheatSetpoint);
+  InpReheatSetpoint = new TNumericalInput(GBReheat);
+  InpReheatSetpoint->setObjectName(QStringLiteral("InpReheatSetpoint"));
+  InpReheatSetpoint->setFixedWidth(70);
+  lblSetpoint->setBuddy(InpReheatSetpoint);
   auto* lblPercent = new QLabel(TrQ("%"), GBReheat);
   lblPercent->setObjectName(QStringLiteral("LblReheatUnit"));
   ImgReheat = new QLabel(GBReheat);
@@ -204,7 +204,7 @@ void TFrameValveConfiguration::SetupControls() {
   ImgReheat->setPixmap(ValvePicture(QStringLiteral("reheat")));
   rhLay->addWidget(ChkReheat, 0, 0, 1, 3);
   rhLay->addWidget(lblSetpoint, 1, 0);
-  rhLay->addWidget(SpinReheatSetpoint, 1, 1);
+  rhLay->addWidget(InpReheatSetpoint, 1, 1);
   rhLay->addWidget(lblPercent, 1, 2);
   rhLay->addWidget(ImgReheat, 2, 0, 1, 3, Qt::AlignLeft);
   rhLay->setColumnStretch(0, 1);
@@ -215,7 +215,7 @@ void TFrameValveConfiguration::SetupControls() {
   auto* reheat = new TCheckBoxControl(ChkReheat);
   WireControl(reheat);
   AddParamControl(RH0, {reheat}, {});
-  auto* setpoint = new TSpinEditControl(SpinReheatSetpoint);
+  auto* setpoint = new TNumericInputControl(InpReheatSetpoint);
   WireControl(setpoint);
   AddParamControl(RH1, {setpoint}, {new TCompanionControl(lblSetpoint), new TCompanionControl(lblPercent)});
   connect(ChkReheat, &QCheckBox::toggled, this, [this] { UpdateUIVisibility(); });
@@ -263,7 +263,7 @@ void TFrameValveConfiguration::SetupControls() {
   // Natural keyboard order: the left column top to bottom, then the valves along the lines.
   QWidget* order[] = {CmbEvapMode,     CmbRefrigerant, ChkEvapPressure,       CmbEvapPressureBy,
                       CmbThermostat,   CmbDefrost,     ChkDripTray,           ChkDefrostStatus,
-                      ChkReheat,       SpinReheatSetpoint, FPickers[vpWetReturn], FPickers[vpHotGas],
+                      ChkReheat,       InpReheatSetpoint, FPickers[vpWetReturn], FPickers[vpHotGas],
                       FPickers[vpLiquidSolenoid], FPickers[vpExpansionValve], FPickers[vpDrainSolenoid],
                       FPickers[vpDefrostDrain],   FPickers[vpQuickDrain]};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);

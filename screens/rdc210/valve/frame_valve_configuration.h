@@ -15,11 +15,11 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QSpinBox;
 
 namespace kv {
 
 class TImagePickerCombo;
+class TNumericalInput;
 class TWidgetParameterControl;
 
 // The "Valve configuration" page of the RDC210/RDC260 device frame: control mode,
@@ -101,7 +101,7 @@ class TFrameValveConfiguration : public TFrameRDC210Page {
   QCheckBox* ChkDefrostStatus = nullptr;
   QGroupBox* GBReheat = nullptr;
   QCheckBox* ChkReheat = nullptr;
-  QSpinBox* SpinReheatSetpoint = nullptr;
+  TNumericalInput* InpReheatSetpoint = nullptr;
   QLabel* ImgReheat = nullptr;
 
   QWidget* FValvePanel = nullptr;
