@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
@@ -33,7 +34,8 @@
 #include "operations/read_settings.h"
 #include "operations/write_settings.h"
 #include "screens/frame_device_connection.h"
-#include "screens/frame_plain_parameters.h"
+#include "screens/frame_device_base.h"
+#include "screens/rdc210/level3_password_dlg.h"
 #include "shell/main_settings.h"
 #include "shell/ui/form_kelvanto.h"
 #include "shell/ui/write_main_switch_dlg.h"
@@ -133,7 +135,7 @@ class DeviceOperationsTest : public ::testing::Test {
     EXPECT_EQ(FForm->DeviceType(), dtRDC210);
   }
 
-  TFramePlainParameters* Frame() const { return qobject_cast<TFramePlainParameters*>(FForm->CurrentFrame()); }
+  TFrameDeviceBase* Frame() const { return FForm->CurrentFrame(); }
   QString LastSync() const { return FForm->findChild<QLabel*>("LblLastSync")->text(); }
 
   // Answers the main switch question (Yes or No) whenever it comes; counts how often.
@@ -143,9 +145,9 @@ class DeviceOperationsTest : public ::testing::Test {
     FSwitchTimer = t;
     QObject::connect(t, &QTimer::timeout, [this, yes] {
       // The commissioning password, when the window has to ask for it.
-      if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      if (auto* input = qobject_cast<TLevel3PasswordDlg*>(QApplication::activeModalWidget())) {
         ++FPasswordPrompts;
-        input->setTextValue("123");
+        input->PasswordEdit()->setText("123");
         input->accept();
       }
       if (auto* dlg = qobject_cast<TWriteMainSwitchDlg*>(QApplication::activeModalWidget())) {
@@ -226,11 +228,10 @@ class DeviceOperationsTest : public ::testing::Test {
     EXPECT_EQ(Frame()->DeviceProperties, FForm->CurrentDeviceList()->Items(0));
 
     // Write; the simulator's main switch may be on: let the window turn it off.
-    // Over TCP the password is given beforehand; over RTU the window asks for it.
+    // The frame asks for the commissioning password before it writes.
     AnswerMainSwitch(true);
-    if (!serial) Frame()->CommissioningPassword = "123";
     ASSERT_TRUE(FForm->WriteSettings()) << FBoxes.join('\n').toStdString();
-    EXPECT_EQ(FPasswordPrompts, serial ? 1 : 0);
+    EXPECT_EQ(FPasswordPrompts, 1);
     EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
     EXPECT_TRUE(LastSync().startsWith("Settings synchronized: ")) << LastSync().toStdString();
 
@@ -354,7 +355,6 @@ TEST_F(DeviceOperationsTest, MainSwitchQuestionBeforeWriting) {
   ASSERT_TRUE(FForm->ReadSettings()) << FBoxes.join('\n').toStdString();
   TDeviceProperties* device = FForm->CurrentDeviceList()->Items(0);
   SetMainSwitch(*device, FForm->DeviceConnection()->DeviceLink(), true);
-  Frame()->CommissioningPassword = "123";
 
   auto writes = [this] {
     QStringList out;
