@@ -40,8 +40,8 @@ struct TPickerPlace {
   int X, LineY, Width;
 };
 constexpr TPickerPlace kPlaces[vpCount] = {
-    {60, 250, 170},   // liquid solenoid
-    {250, 250, 170},  // expansion valve
+    {36, 250, 170},   // liquid solenoid
+    {214, 250, 170},  // expansion valve
     {170, 60, 240},   // wet return / suction
     {150, 150, 170},  // hot gas
     {250, 390, 170},  // defrost drain
@@ -284,7 +284,7 @@ void TFrameValveConfiguration::PlacePickers() {
   LblDrainLine->move(16, 390 - 40);
   for (QLabel* l : {LblReturnLine, LblHotGasLine, LblLiquidLine, LblDrainLine}) l->adjustSize();
   LblElectricalDefrost->adjustSize();
-  LblElectricalDefrost->move(580 - LblElectricalDefrost->width() / 2, 330);
+  LblElectricalDefrost->move(535 - LblElectricalDefrost->width() / 2, 325);
 }
 
 void TFrameValveConfiguration::SetDeviceProperties(TDeviceProperties* properties) {
