@@ -49,7 +49,7 @@ class TPageHost {
   void Start(TDeviceType type, const char* version = "2.05") {
     QString err;
     const char* family = type == dtRDC260 ? "rdc260" : "rdc210";
-    ASSERT_TRUE(Sim.Start({"--tcp", "127.0.0.1:0", "--family", family, "--version", version, "--freeze"}, 1, &err))
+    ASSERT_TRUE(Sim.Start({"--tcp", "127.0.0.1:0", "--family", family, "--version", version, "--freeze", "--log", Sim.LogFile()}, 1, &err))
         << err.toStdString();
     Handler.LoadFromIni(TIniFile());
     Handler.SetModbusConnectionType(mctTCPIP);
