@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
@@ -324,7 +325,19 @@ TEST(ValvePage, PicturesOfEveryModeFamily) {
         for (int i = 0; i < picker->count(); ++i)
           EXPECT_FALSE(picker->itemIcon(i).isNull()) << picker->objectName().toStdString() << " " << i;
       }
-      if (defrost == 1 && mode == 2) Shoot(h.Page.get(), "valve_dx_hotgas_driptray");
+      if (defrost == 1 && mode == 2) {
+        Shoot(h.Page.get(), "valve_dx_hotgas_driptray");
+        // The drop-down of the hot gas valves, as a user opens it.
+        if (const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+          h.Page->show();
+          auto* picker = h.Page->Picker(vpHotGas);
+          picker->showPopup();
+          QTest::qWait(50);
+          if (auto* popup = h.Page->findChild<QFrame*>("PickerHotGasDropDown"))
+            popup->grab().save(QDir(dir).filePath("valve_dropdown_hotgas.png"));
+          picker->hidePopup();
+        }
+      }
       if (defrost == 2 && mode == 3) Shoot(h.Page.get(), "valve_ccr_electrical");
       if (defrost == 0 && mode == 4) Shoot(h.Page.get(), "valve_wdx_nodefrost");
     }

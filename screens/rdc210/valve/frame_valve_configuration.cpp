@@ -113,7 +113,7 @@ void TFrameValveConfiguration::SetupControls() {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(5);
 
-  auto* gbMode = new QGroupBox(TrQ("Evaporator control mode:"), left);
+  auto* gbMode = new QGroupBox(TrQ("Evaporator &control mode:"), left);
   gbMode->setObjectName(QStringLiteral("GBEvapMode"));
   auto* modeLay = new QVBoxLayout(gbMode);
   CmbEvapMode = new QComboBox(gbMode);
@@ -150,7 +150,7 @@ void TFrameValveConfiguration::SetupControls() {
   epLay->addWidget(CmbEvapPressureBy);
   col->addWidget(GBEvapPressure);
 
-  GBThermostat = new QGroupBox(TrQ("Thermostat control mode:"), left);
+  GBThermostat = new QGroupBox(TrQ("&Thermostat control mode:"), left);
   GBThermostat->setObjectName(QStringLiteral("GBThermostat"));
   auto* thLay = new QVBoxLayout(GBThermostat);
   CmbThermostat = new QComboBox(GBThermostat);
@@ -159,7 +159,7 @@ void TFrameValveConfiguration::SetupControls() {
   thLay->addWidget(CmbThermostat);
   col->addWidget(GBThermostat);
 
-  GBDefrost = new QGroupBox(TrQ("Defrost method:"), left);
+  GBDefrost = new QGroupBox(TrQ("Defrost &method:"), left);
   GBDefrost->setObjectName(QStringLiteral("GBDefrost"));
   auto* dfLay = new QVBoxLayout(GBDefrost);
   CmbDefrost = new QComboBox(GBDefrost);
