@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QSplitter>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -106,9 +107,13 @@ void TFrameValveConfiguration::SetupControls() {
   main->setContentsMargins(8, 8, 8, 8);
   main->setSpacing(12);
 
-  auto* left = new QWidget(Content());
+  auto* splitter = new QSplitter(Qt::Horizontal, Content());
+  splitter->setObjectName(QStringLiteral("Splitter"));
+  splitter->setChildrenCollapsible(false);
+  auto* left = new QWidget(splitter);
   left->setObjectName(QStringLiteral("PanelLeft"));
-  left->setFixedWidth(330);
+  left->setMinimumWidth(300);
+  left->setMaximumWidth(520);
   auto* col = new QVBoxLayout(left);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(5);
@@ -220,7 +225,11 @@ void TFrameValveConfiguration::SetupControls() {
   AddParamControl(RH1, {setpoint}, {new TCompanionControl(lblSetpoint), new TCompanionControl(lblPercent)});
   connect(ChkReheat, &QCheckBox::toggled, this, [this] { UpdateUIVisibility(); });
 
-  FValvePanel = new QWidget(Content());
+  auto* right = new QWidget(splitter);
+  right->setObjectName(QStringLiteral("PanelRight"));
+  auto* rightLay = new QVBoxLayout(right);
+  rightLay->setContentsMargins(6, 0, 0, 0);
+  FValvePanel = new QWidget(right);
   FValvePanel->setObjectName(QStringLiteral("PanelValves"));
   FValvePanel->setFixedSize(kPanelWidth, kPanelHeight);
   ImgPiping = new QLabel(FValvePanel);
@@ -246,9 +255,17 @@ void TFrameValveConfiguration::SetupControls() {
   }
   PlacePickers();
 
-  main->addWidget(left, 0, Qt::AlignTop);
-  main->addWidget(FValvePanel, 0, Qt::AlignTop);
-  main->addStretch(1);
+  rightLay->addWidget(FValvePanel, 0, Qt::AlignLeft | Qt::AlignTop);
+  rightLay->addStretch(1);
+  splitter->addWidget(left);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({330, kPanelWidth + 6});
+  main->addWidget(splitter);
+  // Once the user has moved the splitter, the note points at the detail page instead.
+  connect(splitter, &QSplitter::splitterMoved, this, [this] {
+    LblUserRefrigerant->setText(TrQ("Go to \"Details|Evaporator control\" page to define user refrigerant"));
+  });
 
   connect(CmbEvapMode, qOverload<int>(&QComboBox::activated), this, &TFrameValveConfiguration::ModeSelected);
   connect(CmbRefrigerant, qOverload<int>(&QComboBox::activated), this, &TFrameValveConfiguration::RefrigerantSelected);
