@@ -156,6 +156,13 @@ TEST(ValveConfiguration, StoredModulatingModesSelectTheLastEntry) {
     f.Model->NormalizeThermostat();
     EXPECT_EQ(f.V(c.Row), c.Written) << c.Stored;
   }
+  // An early controller keeps its own modulating mode; PWM cannot be stored there at all.
+  TValveFixture early(dtRDC210, 1, 20);
+  early.Model->SetMode(vmFlooded);
+  early.Set(r::T01, 3);
+  EXPECT_FALSE(early.Model->ThermostatItems().contains("PWM liquid control"));
+  EXPECT_TRUE(early.Model->NormalizeThermostat().isEmpty());
+  EXPECT_EQ(early.V(r::T01), 3);
 }
 
 TEST(ValveConfiguration, WetReturnValvesBySoftware) {

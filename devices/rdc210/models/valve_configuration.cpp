@@ -119,6 +119,9 @@ int TValveConfiguration::ThermostatMode() const {
 }
 
 QList<int> TValveConfiguration::NormalizeThermostat() {
+  // The early controllers' row has modulating modes of its own that this page does not
+  // offer: showing them as the last entry must not overwrite them.
+  if (EarlyController()) return {};
   const int v = Value(SelectST1(FParams));
   const int count = static_cast<int>(ThermostatItems().size());
   if (v > 2 || v >= count) return SetThermostatIndex(ThermostatIndex());
