@@ -733,6 +733,7 @@ bool TFrameRDC210Main::InitTransaction(bool globalTransAction, bool checkValidPa
   FRestartTimer = FStatusTimer->isActive();
   FStatusTimer->stop();
   FGlobalTransAction = globalTransAction;
+  FTransactionOpen = true;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   FMainTabs->setEnabled(false);
   UndockDlgList->EnableDialogs(false);
@@ -764,16 +765,23 @@ void TFrameRDC210Main::DoneTransaction() {
   FAppPanel->setEnabled(true);
   EnableReadWrite(Connected());
   FGlobalTransAction = false;
+  FTransactionOpen = false;
   if (FRestartTimer) FStatusTimer->start();
   FRestartTimer = false;
 }
 
 void TFrameRDC210Main::StartTransaction() {
-  if (!FGlobalTransAction) InitTransaction(false, false);
+  // The connection page's own requests (clock, main switch) may come inside a read or a
+  // write of ours: they must not clear what that transaction collected.
+  if (FGlobalTransAction || FTransactionOpen) return;
+  InitTransaction(false, false);
+  FPageTransaction = true;
 }
 
 void TFrameRDC210Main::EndTransaction() {
-  if (!FGlobalTransAction) DoneTransaction();
+  if (!FPageTransaction) return;
+  FPageTransaction = false;
+  DoneTransaction();
 }
 
 void TFrameRDC210Main::InitParameterRequest() {

@@ -190,6 +190,8 @@ class TFrameRDC210Main : public TFrameDeviceBase {
   bool FShowErrors = true;
   bool FRestartTimer = false;
   bool FGlobalTransAction = false;
+  bool FTransactionOpen = false;  // between InitTransaction and DoneTransaction
+  bool FPageTransaction = false;  // opened by the connection page's StartTransaction
   bool FGettingValveConfigImage = false;
   bool FSyncSSR = true;
   QPointer<TParameterInfoDlg> FParameterInfoDlg;

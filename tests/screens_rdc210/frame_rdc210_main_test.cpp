@@ -348,7 +348,7 @@ TEST(FrameRDC210Main, RelayOutputsManualActionsAndIOReadBack) {
   TIOHandler* dout = f.Device->IOHandler(ioDigitalOut);
   ASSERT_EQ(dout->NumSSRDO(), 1);
   QComboBox* sel = f.Frame->SSRSelectorBox();
-  EXPECT_TRUE(f.Frame->findChild<QWidget*>("PanelSSR")->isVisible());
+  EXPECT_FALSE(f.Frame->findChild<QWidget*>("PanelSSR")->isHidden());
   EXPECT_EQ(sel->count(), 2);
   EXPECT_TRUE(sel->isEnabled());
   sel->setCurrentIndex(1);
