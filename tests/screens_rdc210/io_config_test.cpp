@@ -120,22 +120,24 @@ TEST_F(IoConfigFrames, CurrentTypeRefusedAboveInputFourAndRangeOnlyForTemperatur
   QApplication::processEvents();
   EXPECT_EQ(FMessages, QStringList{"4-20 mA input only allowed in Analog Input 1 to Analog Input 4"});
   EXPECT_EQ(air->SelectedTypeText(), before);
-  EXPECT_EQ(f->Grid()->findChild<QComboBox*>("Type5")->currentText(), before);
+  EXPECT_EQ(type->currentText(), before);
 
   // PT1000: fixed range, no spin edit; "0-20 mA" on input 1 to 4: editable, stored in °C.
   ASSERT_EQ(before, "PT1000");
-  EXPECT_FALSE(f->Grid()->findChild<QDoubleSpinBox*>("Min5"));
+  EXPECT_FALSE(f->Grid()->indexWidget(f->Grid()->Model()->index(5, 3)));
   QTest::mouseClick(FFrames[ioAnalogIn]->UpButton(), Qt::LeftButton);  // nothing selected: nothing moves
   f->SelectRow(5);
   QTest::mouseClick(f->UpButton(), Qt::LeftButton);
   ASSERT_EQ(f->Assignment().IOAt(4), air);
-  auto* type4 = f->Grid()->findChild<QComboBox*>("Type4");
+  TKvGrid* g = f->Grid();
+  auto* type4 = qobject_cast<QComboBox*>(g->indexWidget(g->Model()->index(4, 2)));
+  ASSERT_TRUE(type4);
   const int mA0 = type4->findText("0-20 mA");
   type4->setCurrentIndex(mA0);
   emit type4->activated(mA0);
   QApplication::processEvents();
   EXPECT_EQ(air->SelectedTypeText(), "0-20 mA");
-  auto* max = f->Grid()->findChild<QDoubleSpinBox*>("Max4");
+  auto* max = qobject_cast<QDoubleSpinBox*>(g->indexWidget(g->Model()->index(4, 4)));
   ASSERT_TRUE(max);
   max->setValue(55.5);
   EXPECT_FLOAT_EQ(air->FIOMax, 55.5f);

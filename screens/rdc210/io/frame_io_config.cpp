@@ -162,9 +162,17 @@ void TFrameIOConfig::FillRow(int row) {
 void TFrameIOConfig::TypeChosen(int row, int index) {
   if (FFilling) return;
   QString refusal;
-  if (!FAssign.SetType(row, index, &refusal) && !refusal.isEmpty()) ShowMessageDlg(refusal, QMessageBox::Warning);
-  // The row is rebuilt after the combo's signal has returned (it replaces the combo); the
-  // refused choice goes back to the previous type, an accepted one may open the range.
+  if (!FAssign.SetType(row, index, &refusal)) {
+    // The previous type stays selected, also in the box the user just changed.
+    if (auto* cb = qobject_cast<QComboBox*>(FGrid->indexWidget(FGrid->Model()->index(row, 2)))) {
+      const QSignalBlocker block(cb);
+      if (TModBusIO* io = FAssign.IOAt(row)) cb->setCurrentIndex(io->FSelectedType);
+    }
+    if (!refusal.isEmpty()) ShowMessageDlg(refusal, QMessageBox::Warning);
+    return;
+  }
+  // The row is rebuilt after the combo's signal has returned (it replaces the combo): the
+  // new type may open or close the range.
   QTimer::singleShot(0, this, [this, row] {
     if (row > FAssign.RowCount()) return;
     FFilling = true;
