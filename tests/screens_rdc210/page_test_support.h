@@ -24,6 +24,7 @@
 #include "screens/rdc210/pages/rdc210_grouped_page.h"
 #include "screens/rdc210/pages/rdc210_page_factory.h"
 #include "tests/support/test_support.h"
+#include "units/unit_controller.h"
 #include "widgets/parameter_control_adapters.h"
 
 namespace kv::test {
@@ -40,8 +41,16 @@ class TPageHost {
   QList<int> ManualActions;
   std::function<bool(int row)> RowEnabled;
 
+  TPageHost() {
+    // The program's unit controller, as the main window has it: temperatures in °C.
+    if (!MainUnitController()) {
+      CreateMainUnitController();
+      FOwnUnits = true;
+    }
+  }
   ~TPageHost() {
     Window.hide();
+    if (FOwnUnits) DestroyMainUnitController();
     SetCurrentDeviceVersion(FBefore);
   }
 
@@ -162,6 +171,7 @@ class TPageHost {
   }
 
   TDeviceVersion FBefore = CurrentDeviceVersion();
+  bool FOwnUnits = false;
   QList<TFrameRDC210Page*> FPages;
 };
 

@@ -49,6 +49,11 @@ void TFrameActions::SetForcedCoolingLockMinutes(int minutes) {
   FLockTimer->setInterval(FLock.Minutes() * 60 * 1000);
 }
 
+// The factory reset is a setting elsewhere; here it is a command like the others.
+bool TFrameActions::IsCommandRow(int row) const {
+  return row == rdc210::G14 || TFrameRDC210GroupedPage::IsCommandRow(row);
+}
+
 QString TFrameActions::ButtonCaption(int row) const {
   switch (row) {
     case rdc210::D10: return TrQ("Start &defrost");

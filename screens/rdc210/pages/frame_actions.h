@@ -30,6 +30,7 @@ class TFrameActions : public TFrameRDC210GroupedPage {
 
  protected:
   QString ButtonCaption(int row) const override;
+  bool IsCommandRow(int row) const override;
   void FinishGroup(const rdc210::TPageGroup& group, QGroupBox* box, QGridLayout* grid) override;
   void PlaceGroups(const QString& tab, QWidget* container, const QList<QGroupBox*>& boxes) override;
   void AfterSetup() override;

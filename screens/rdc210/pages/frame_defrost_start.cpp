@@ -18,8 +18,6 @@ void TFrameDefrostStart::FinishGroup(const rdc210::TPageGroup& group, QGroupBox*
   // Every day shows "Start time (hh:mm):" before each of its six fields.
   for (int r : group.Bound)
     if (QLabel* c = Row(r).Caption) c->setText(TrQ("Start time (hh:mm):"));
-  for (int r : group.Bound)
-    if (QLabel* u = Row(r).Unit) u->clear();
   if (group.Caption != QLatin1String("Monday:")) return;
   auto* buttons = new QGridLayout;
   const QStringList captions = rdc210::CopyButtonCaptions();
@@ -30,6 +28,9 @@ void TFrameDefrostStart::FinishGroup(const rdc210::TPageGroup& group, QGroupBox*
     buttons->addWidget(b, i % 6, i / 6);
     FCopyButtons << b;
   }
+  int width = 0;
+  for (QPushButton* b : FCopyButtons) width = std::max(width, b->sizeHint().width());
+  for (QPushButton* b : FCopyButtons) b->setFixedWidth(width);
   grid->addLayout(buttons, 0, 3, grid->rowCount(), 1, Qt::AlignTop | Qt::AlignLeft);
 }
 

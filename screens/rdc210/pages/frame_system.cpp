@@ -47,6 +47,7 @@ void TFrameSystem::FinishGroup(const rdc210::TPageGroup& group, QGroupBox* box, 
   FBtnWrite = new QPushButton(TrQ("Wri&te connection settings"), box);
   FBtnWrite->setObjectName(QStringLiteral("BtnWriteConnection"));
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
   buttons->addWidget(FBtnRead);
   buttons->addWidget(FBtnWrite);
   buttons->addStretch(1);
@@ -58,7 +59,7 @@ void TFrameSystem::FinishGroup(const rdc210::TPageGroup& group, QGroupBox* box, 
   memo->setFrameShape(QFrame::NoFrame);
   memo->setFocusPolicy(Qt::NoFocus);
   memo->viewport()->setAutoFillBackground(false);
-  memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 5);
+  memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 3 + 2 * memo->document()->documentMargin());
   memo->setMinimumWidth(420);
   grid->addWidget(memo, line + 1, 0, 1, 4);
   connect(FBtnRead, &QPushButton::clicked, this, [this] { ReadConnectionSettings(); });

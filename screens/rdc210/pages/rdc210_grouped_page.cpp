@@ -25,6 +25,7 @@ namespace kv {
 
 namespace {
 constexpr int kControlWidth = 150;
+constexpr int kLongGroup = 12;
 
 QString ObjectKey(const QString& text) {
   QString out;
@@ -45,8 +46,8 @@ QString RowUnitText(const TModbusParameter& p) {
     if (p.FUom == QStringLiteral("°C")) return celsius ? p.FUom : QStringLiteral("°F");
     if (p.FUom == QStringLiteral("K")) return celsius ? p.FUom : QStringLiteral("°F");
   }
-  if (p.FParamType == mptMinutes) return TrQ("hh:mm");
-  if (p.FParamType == mptEnum || IsBoolType(p.FParamType)) return {};
+  // Times of day say "hh:mm" in their captions; choices and switches have no unit.
+  if (p.FParamType == mptMinutes || p.FParamType == mptEnum || IsBoolType(p.FParamType)) return {};
   return p.FUom;
 }
 
@@ -77,6 +78,8 @@ QGroupBox* TFrameRDC210GroupedPage::Group(const QString& caption, const QString&
   return nullptr;
 }
 
+bool TFrameRDC210GroupedPage::IsCommandRow(int row) const { return rdc210::IsActionRow(row); }
+
 QString TFrameRDC210GroupedPage::ButtonCaption(int row) const {
   const TModbusParameter* p = Param(row);
   return p ? p->Name() : QString();
@@ -87,7 +90,7 @@ TFrameRDC210GroupedPage::TRowWidgets TFrameRDC210GroupedPage::CreateRow(int row,
   TModbusParameter* p = Param(row);
   if (!p) return w;
   const QString code = p->WPXLabel();
-  if (rdc210::IsActionRow(row)) {
+  if (IsCommandRow(row)) {
     auto* b = new QPushButton(ButtonCaption(row), parent);
     b->setObjectName(QStringLiteral("Btn") + code);
     w.Control = b;
@@ -139,15 +142,15 @@ TFrameRDC210GroupedPage::TRowWidgets TFrameRDC210GroupedPage::CreateRow(int row,
   return w;
 }
 
-void TFrameRDC210GroupedPage::AddLine(QGridLayout* grid, const TRowWidgets& w) {
-  const int line = grid->rowCount();
+void TFrameRDC210GroupedPage::AddLine(QGridLayout* grid, const TRowWidgets& w, int line, int column) {
+  if (line < 0) line = grid->rowCount();
   if (!w.Caption) {
-    grid->addWidget(w.Control, line, 0, 1, 3, Qt::AlignLeft);
+    grid->addWidget(w.Control, line, column, 1, 3, Qt::AlignLeft);
     return;
   }
-  grid->addWidget(w.Caption, line, 0);
-  grid->addWidget(w.Control, line, 1, Qt::AlignLeft);
-  if (w.Unit) grid->addWidget(w.Unit, line, 2);
+  grid->addWidget(w.Caption, line, column);
+  grid->addWidget(w.Control, line, column + 1, Qt::AlignLeft);
+  if (w.Unit) grid->addWidget(w.Unit, line, column + 2);
 }
 
 void TFrameRDC210GroupedPage::SetRowHidden(int row, bool hidden) {
@@ -300,7 +303,7 @@ void TFrameRDC210GroupedPage::SetupControls() {
       grid->setVerticalSpacing(4);
       grid->setColumnStretch(3, 1);
     }
-    for (int row : g.Bound) {
+    for (const int& row : g.Bound) {
       TRowWidgets w = CreateRow(row, box);
       if (!w.Control) continue;
       WireControl(w.Adapter);
@@ -316,7 +319,19 @@ void TFrameRDC210GroupedPage::SetupControls() {
       }
       FRows.insert(row, w);
       FRowOrder << row;
-      if (grid) AddLine(grid, w);
+      if (grid) {
+        // A long group reads better in two halves side by side than as one tall column.
+        const int n = int(g.Bound.size());
+        const int half = n > kLongGroup ? (n + 1) / 2 : n;
+        const int i = int(&row - g.Bound.data());
+        if (i < half) AddLine(grid, w, i, 0);
+        else AddLine(grid, w, i - half, 4);
+        if (half < n) {
+          grid->setColumnMinimumWidth(3, 24);
+          grid->setColumnStretch(3, 0);
+          grid->setColumnStretch(7, 1);
+        }
+      }
       TParameterControls others;
       if (w.Caption) others.push_back(new TCompanionControl(w.Caption));
       if (w.Unit) others.push_back(new TCompanionControl(w.Unit));
@@ -329,10 +344,20 @@ void TFrameRDC210GroupedPage::SetupControls() {
   for (auto it = FTabPages.begin(); it != FTabPages.end(); ++it) PlaceGroups(it.key(), it.value(), boxes.value(it.key()));
   // One caption column for the whole page, so that inputs line up from group to group.
   int captionWidth = 0;
-  for (const TRowWidgets& w : FRows)
-    if (w.Caption) captionWidth = std::max(captionWidth, w.Caption->sizeHint().width());
   for (const auto& g : FGroups)
-    if (auto* grid = qobject_cast<QGridLayout*>(g.second->layout())) grid->setColumnMinimumWidth(0, captionWidth);
+    if (auto* grid = qobject_cast<QGridLayout*>(g.second->layout()))
+      for (int r = 0; r < grid->rowCount() * 2; ++r) {
+        QLayoutItem* item = grid->itemAtPosition(r / 2, r % 2 * 4);
+        int row, col, rowSpan, colSpan;
+        if (!item || !qobject_cast<QLabel*>(item->widget())) continue;
+        grid->getItemPosition(grid->indexOf(item->widget()), &row, &col, &rowSpan, &colSpan);
+        if (colSpan == 1) captionWidth = std::max(captionWidth, item->widget()->sizeHint().width());
+      }
+  for (const auto& g : FGroups)
+    if (auto* grid = qobject_cast<QGridLayout*>(g.second->layout())) {
+      grid->setColumnMinimumWidth(0, captionWidth);
+      if (grid->columnCount() > 4) grid->setColumnMinimumWidth(4, captionWidth);
+    }
   AfterSetup();
 }
 

@@ -51,6 +51,8 @@ class TFrameRDC210GroupedPage : public TFrameRDC210Page {
 
   // Creates the row's control and adapter; a command row becomes a button.
   virtual TRowWidgets CreateRow(int row, QWidget* parent);
+  // Whether the page shows the row as a command button (the frame's command rows).
+  virtual bool IsCommandRow(int row) const;
   // A command row's button caption.
   virtual QString ButtonCaption(int row) const;
   // Adds the page's own controls to a group after its bound rows (kept rows, buttons).
@@ -79,8 +81,8 @@ class TFrameRDC210GroupedPage : public TFrameRDC210Page {
   void showEvent(QShowEvent* event) override;
   // The unit labels follow the program's temperature unit.
   void RefreshUnitLabels();
-  // Adds one caption/control/unit line to a grid.
-  static void AddLine(QGridLayout* grid, const TRowWidgets& w);
+  // Adds one caption/control/unit line to a grid (at its end when line < 0), from column.
+  static void AddLine(QGridLayout* grid, const TRowWidgets& w, int line = -1, int column = 0);
   // Hides or shows a row with its caption and unit.
   void SetRowHidden(int row, bool hidden);
 
