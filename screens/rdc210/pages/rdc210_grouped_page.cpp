@@ -254,6 +254,7 @@ void TFrameRDC210GroupedPage::PlaceSequenceRows(QGroupBox* box, const std::vecto
   }
   const int width = kLeft * 2 + colWidth * (twoColumns ? 2 : 1) + (twoColumns ? kColumnGap : 0);
   box->setMinimumSize(width, y(layout.GroupHeight));
+  box->setMaximumWidth(width);
   box->setMaximumHeight(y(layout.GroupHeight));
   box->setVisible(layout.GroupVisible);
 }
