@@ -19,6 +19,7 @@
 #include "screens/rdc210/pages/frame_quick_setup.h"
 #include "screens/rdc210/pages/frame_defrost_sequence.h"
 #include "tests/screens_rdc210/page_test_support.h"
+#include "widgets/undock_dlg.h"
 
 using namespace kv;
 using namespace kv::test;
@@ -186,4 +187,25 @@ TEST(RDC210Pages, RefrigerantSelectorListsTotalNamesAndKeepsR20) {
   host.SetRows({{rdc210::R01, 0}, {rdc210::R20, 0}});
   EXPECT_FALSE(combo->isEnabled());
   EXPECT_TRUE(quick->ValidInputs());
+}
+
+TEST(RDC210Pages, EvaporatorControlTabsUndockAndKeepTheirSizes) {
+  TPageHost host;
+  host.Start(dtRDC210);
+  TTempDir dir;
+  const QString settings = dir.Write("settings.ini", "[EvapCtrlFrame]\nSBAdvancedParams_UndockW=640\n"
+                                                     "SBAdvancedParams_UndockH=480\n");
+  auto* evap = host.Open<TFrameEvaporatorControl>(TRDC210PageKind::EvaporatorControl);
+  evap->SetSettingsFile(settings);
+  evap->Tabs()->setCurrentIndex(1);
+  QWidget* box = evap->Tabs()->currentWidget();
+  EXPECT_EQ(box->objectName(), "SBAdvancedParams");
+  evap->UndockCurrentTab();
+  ASSERT_EQ(evap->UndockList()->Count(), 1);
+  EXPECT_EQ(evap->UndockList()->Items(0)->windowTitle(), "Advanced parameters");
+  EXPECT_EQ(evap->UndockList()->Items(0)->size(), QSize(640, 480));
+  delete evap;  // docks back and keeps the sizes
+  const TIniFile ini(settings.toStdString());
+  EXPECT_EQ(ini.ReadInteger("EvapCtrlFrame", "SBAdvancedParams_UndockW", 0), 640);
+  EXPECT_EQ(ini.ReadInteger("EvapCtrlFrame", "SBParams_UndockH", 0), kUndockSizeUnset);
 }

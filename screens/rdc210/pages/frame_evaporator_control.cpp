@@ -10,6 +10,9 @@
 #include "model/translate_qt.h"
 #include "screens/rdc210/pages/rdc210_refrigerant_selector.h"
 #include "screens/rdc210/valve/refrigerant_info_dlg.h"
+#include "base/ini_file.h"
+#include "widgets/page_control.h"
+#include "widgets/undock_dlg.h"
 
 namespace kv {
 
@@ -20,7 +23,43 @@ const QString kParamsTab = QStringLiteral("Parameters");
 }  // namespace
 
 TFrameEvaporatorControl::TFrameEvaporatorControl(QWidget* parent)
-    : TFrameRDC210GroupedPage(QStringLiteral("Evaporator control"), parent) {}
+    : TFrameRDC210GroupedPage(QStringLiteral("Evaporator control"), parent),
+      FUndockList(std::make_unique<TUndockDlgList>()) {}
+
+namespace {
+const char* const kUndockSection = "EvapCtrlFrame";
+std::string UndockKey(const QWidget* box, const char* suffix) { return (box->objectName() + suffix).toStdString(); }
+}  // namespace
+
+TFrameEvaporatorControl::~TFrameEvaporatorControl() {
+  FUndockList->DockAll();
+  if (FSettingsFile.isEmpty() || !Tabs()) return;
+  TIniFile ini(FSettingsFile.toStdString());
+  for (int i = 0; i < Tabs()->count(); ++i) {
+    const QWidget* box = Tabs()->widget(i);
+    const QSize size = UndockSize(box);
+    ini.WriteInteger(kUndockSection, UndockKey(box, "_UndockW"), size.width());
+    ini.WriteInteger(kUndockSection, UndockKey(box, "_UndockH"), size.height());
+  }
+  ini.UpdateFile();
+}
+
+void TFrameEvaporatorControl::SetSettingsFile(const QString& fileName) {
+  FSettingsFile = fileName;
+  if (fileName.isEmpty() || !Tabs()) return;
+  const TIniFile ini(fileName.toStdString());
+  for (int i = 0; i < Tabs()->count(); ++i) {
+    QWidget* box = Tabs()->widget(i);
+    SetUndockSize(box, QSize(ini.ReadInteger(kUndockSection, UndockKey(box, "_UndockW"), kUndockSizeUnset),
+                             ini.ReadInteger(kUndockSection, UndockKey(box, "_UndockH"), kUndockSizeUnset)));
+  }
+}
+
+void TFrameEvaporatorControl::UndockCurrentTab() {
+  QTabWidget* tabs = Tabs();
+  if (!tabs || !tabs->currentWidget()) return;
+  ToggleUndock(*FUndockList, tabs->currentWidget(), tabs->tabText(tabs->currentIndex()));
+}
 
 void TFrameEvaporatorControl::SetDeviceProperties(TDeviceProperties* properties) {
   TFrameRDC210GroupedPage::SetDeviceProperties(properties);
@@ -77,6 +116,8 @@ void TFrameEvaporatorControl::PlaceGroups(const QString& tab, QWidget* container
 
 void TFrameEvaporatorControl::AfterSetup() {
   // The scroll boxes keep the names their undock sizes are stored under.
+  if (auto* pages = qobject_cast<TPageControl*>(Tabs()))
+    pages->OnUndockCurrentTab = [this](TPageControl*) { UndockCurrentTab(); };
   if (QTabWidget* tabs = Tabs()) {
     static const char* names[] = {"SBParams", "SBAdvancedParams", "SBTrimFeedAdvanced"};
     for (int i = 0; i < tabs->count() && i < 3; ++i) tabs->widget(i)->setObjectName(QLatin1String(names[i]));

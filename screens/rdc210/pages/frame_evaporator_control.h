@@ -2,11 +2,14 @@
 #pragma once
 #include <QPushButton>
 
+#include <memory>
+
 #include "screens/rdc210/pages/rdc210_grouped_page.h"
 
 namespace kv {
 
 class TRefrigerantSelector;
+class TUndockDlgList;
 
 // The evaporator control page: refrigerant, superheat control and its advanced settings;
 // on an RDC260 also the TrimFeed settings.
@@ -14,6 +17,13 @@ class TFrameEvaporatorControl : public TFrameRDC210GroupedPage {
   Q_OBJECT
  public:
   explicit TFrameEvaporatorControl(QWidget* parent = nullptr);
+  // Docks every undocked tab back and keeps their window sizes in the settings file.
+  ~TFrameEvaporatorControl() override;
+  // Loads the window sizes of the three tabs ("EvapCtrlFrame", "<scroll box>_UndockW/H").
+  void SetSettingsFile(const QString& fileName) override;
+  // Undocks the active tab into a window of its own, or docks it back.
+  void UndockCurrentTab();
+  TUndockDlgList* UndockList() const { return FUndockList.get(); }
 
   void SetDeviceProperties(TDeviceProperties* properties) override;
   void UpdateUIVisibility() override { UpdateRefrigerant(); }
@@ -35,6 +45,8 @@ class TFrameEvaporatorControl : public TFrameRDC210GroupedPage {
  private:
   void ApplyFamily();
 
+  std::unique_ptr<TUndockDlgList> FUndockList;
+  QString FSettingsFile;
   TRefrigerantSelector* FRefrigerant = nullptr;
   QPushButton* FBtnInfo = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "modbus/parameter_handler.h"
 #include "units/unit_controller.h"
 #include "widgets/numerical_input.h"
+#include "widgets/page_control.h"
 #include "widgets/parameter_control_adapters.h"
 
 namespace kv {
@@ -274,7 +275,7 @@ void TFrameRDC210GroupedPage::SetupControls() {
   if (withTabs) {
     auto* lay = new QVBoxLayout(Content());
     lay->setContentsMargins(0, 0, 0, 0);
-    FTabs = new QTabWidget(Content());
+    FTabs = new TPageControl(Content());
     FTabs->setObjectName(QStringLiteral("PageControl"));
     lay->addWidget(FTabs);
     for (const QString& t : tabs) {

@@ -63,6 +63,9 @@ class TFrameRDC210Page : public TFrameParameters {
   // Quick setup and Defrost sequence pages: set the defrost-sequence rows shared by both
   // reset buttons to their factory values (nothing is written to the controller).
   virtual void ResetToFactory() {}
+  // The program's settings file, where pages keep the sizes of their undocked tabs
+  // (Evaporator control); given once after SetupControls.
+  virtual void SetSettingsFile(const QString& fileName) { (void)fileName; }
 
  private:
   TDeviceProperties* FDeviceProperties = nullptr;
