@@ -39,7 +39,8 @@ TFrameIOConfig::TFrameIOConfig(QWidget* parent) : TFrameCommonBase(parent) {
   FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  lay->addWidget(FGrid);
+  lay->addWidget(FGrid, 0, Qt::AlignLeft);
+  lay->addStretch(1);  // spare height below the grid, never between the buttons and it
   TToggleSwitch probe;
   FToggleWidth = probe.sizeHint().width();
 
@@ -90,10 +91,14 @@ void TFrameIOConfig::Fill() {
   if (kind == ioAnalogIn || kind == ioAnalogOut) FGrid->SetColWidth(2, std::max(FGrid->columnWidth(2), 120));
   if (kind == ioAnalogIn)
     for (int c : {3, 4}) FGrid->SetColWidth(c, std::max(FGrid->columnWidth(c), 80));
-  // Every row in sight: the tab scrolls, not each grid.
-  int h = 2 * FGrid->frameWidth();
+  const int fnCol = (kind == ioDigitalIn || kind == ioDigitalOut) ? 2 : 1;
+  FGrid->SetColWidth(fnCol, std::max(FGrid->columnWidth(fnCol), 150));
+  // Every row and column in sight: the tab scrolls, not each grid.
+  int h = 2 * FGrid->frameWidth(), w = 2 * FGrid->frameWidth();
   for (int r = 0; r < m->RowCount(); ++r) h += FGrid->rowHeight(r);
-  FGrid->setFixedHeight(h + 2);
+  for (int c = 0; c < m->ColCount(); ++c) w += FGrid->columnWidth(c);
+  FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FGrid->setFixedSize(w + 2, h + 2);
   if (keep >= 1 && keep <= FAssign.RowCount()) SelectRow(keep);
   FFilling = false;
   UpdateButtons();
