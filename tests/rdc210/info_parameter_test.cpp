@@ -55,7 +55,7 @@ TEST(InfoParameter, ListShowsSettableRowsWithTheirControlState) {
   auto d = CreateRDC210FamilyProperties(dtRDC210);
   const TModbusParameterList& params = *d->Params();
   const int r01 = params.IndexOfLabel("R01");
-  auto rows = InfoListRows(*d->ParamHandler(), dtRDC210, {}, [&](int row) { return row == r01 ? 0 : -1; });
+  auto rows = InfoListRows(params, dtRDC210, {}, [&](int row) { return row == r01 ? 0 : -1; });
   ASSERT_FALSE(rows.empty());
   bool sawR01 = false;
   for (const TInfoListRow& r : rows) {

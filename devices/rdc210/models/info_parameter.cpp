@@ -94,23 +94,23 @@ QStringList InfoListHeader() {
           TrQ("Visible in UI"), TrQ("Enabled"), TrQ("Change requires MainSwitch Off")};
 }
 
-std::vector<TInfoListRow> InfoListRows(const TParameterHandler& handler, TDeviceType deviceType,
+std::vector<TInfoListRow> InfoListRows(const TModbusParameterList& params, TDeviceType deviceType,
                                        const std::vector<int>& statusRows, const TInfoControlState& controlState) {
   std::vector<TInfoListRow> rows;
-  TModbusParameterList* params = handler.Params();
-  for (int i = 0; i < params->Count(); ++i) {
-    TModbusParameter* p = params->Params(i);
+  const auto& noWrite = rdc210::kNoGlobalWriteRows;
+  for (int i = 0; i < params.Count(); ++i) {
+    TModbusParameter* p = params.Params(i);
     if (deviceType == dtRDC210 && rdc210::IsRDC260OnlyRow(i)) continue;
     if (p->FRO || p->FStatusVar || std::find(statusRows.begin(), statusRows.end(), i) != statusRows.end()) continue;
     const QString cond = p->FVisibleFuncStr.trimmed();
     if (cond == QLatin1String("Never") || cond == QLatin1String("Never (accessible only via serial comm.)")) continue;
-    if (handler.FNoWriteSystemLabels.contains(p->WPXLabel())) continue;
+    if (std::find(noWrite.begin(), noWrite.end(), i) != noWrite.end()) continue;
     const int state = controlState ? controlState(i) : -1;
     TInfoListRow r;
     r.Row = i;
     r.Grey = state == 0;
     r.Cells = {p->WPXLabel(), p->Name(), p->Description(),
-               state < 0 ? QStringLiteral("-") : state > 0 ? TrQ("Yes") : TrQ("No"), TrueFalse(p->Visible(params)),
+               state < 0 ? QStringLiteral("-") : state > 0 ? TrQ("Yes") : TrQ("No"), TrueFalse(p->Visible(&params)),
                TrueFalse(p->FLockable)};
     rows.push_back(std::move(r));
   }

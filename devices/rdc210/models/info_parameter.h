@@ -37,7 +37,7 @@ QStringList InfoListHeader();
 // The rows a user can set, in table order: not the RDC260's own rows on an RDC210, not
 // read-only or status rows, not rows that are never shown ("Never"...), not rows a write
 // of all values never sends.
-std::vector<TInfoListRow> InfoListRows(const TParameterHandler& handler, TDeviceType deviceType,
+std::vector<TInfoListRow> InfoListRows(const TModbusParameterList& params, TDeviceType deviceType,
                                        const std::vector<int>& statusRows, const TInfoControlState& controlState);
 
 }  // namespace kv
