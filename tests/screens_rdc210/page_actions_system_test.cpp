@@ -13,6 +13,7 @@
 #include "screens/rdc210/pages/frame_actions.h"
 #include "screens/rdc210/pages/frame_system.h"
 #include "tests/screens_rdc210/page_test_support.h"
+#include "units/unit_controller.h"
 
 using namespace kv;
 using namespace kv::test;
@@ -140,4 +141,30 @@ TEST(RDC210SystemPage, ConnectionSettingsAreReadAndWrittenOnTheirOwn) {
   page->ConnectionChanged(false);
   EXPECT_FALSE(page->WriteButton()->isEnabled());
   EXPECT_FALSE(page->ReadButton()->isEnabled());
+}
+
+TEST(RDC210SystemPage, TemperatureUnitSwitchesTheProgramBeforeTheChangeIsReported) {
+  TPageHost host;
+  host.Start(dtRDC210);
+  auto* page = host.Open<TFrameSystem>(TRDC210PageKind::System);
+  auto* quick = host.Open(TRDC210PageKind::QuickSetup);
+  auto* unit = qobject_cast<QComboBox*>(page->Row(rdc210::G03).Control);
+  ASSERT_TRUE(unit);
+  bool celsiusWhenReported = true;
+  auto report = page->OnUIControlChange;
+  page->OnUIControlChange = [&](IParameterControl* c) {
+    celsiusWhenReported = MainUnitController()->TemperatureIsCelsius();
+    report(c);
+  };
+  unit->setFocus();
+  QTest::keyClick(unit, Qt::Key_Down);
+  EXPECT_EQ(host.Param(rdc210::G03)->ZeroBasedEnum(), 1);
+  EXPECT_FALSE(celsiusWhenReported);
+  EXPECT_FALSE(MainUnitController()->TemperatureIsCelsius());
+  quick->RefreshTemperatureUnit();
+  EXPECT_EQ(quick->Row(rdc210::B02).Unit->text(), "°F");
+  // After a read the page applies the row again.
+  host.Param(rdc210::G03)->SetZeroBasedEnum(0);
+  page->RefreshTemperatureUnit();
+  EXPECT_TRUE(MainUnitController()->TemperatureIsCelsius());
 }
