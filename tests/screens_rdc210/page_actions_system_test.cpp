@@ -14,6 +14,7 @@
 #include "screens/rdc210/pages/frame_system.h"
 #include "tests/screens_rdc210/page_test_support.h"
 #include "units/unit_controller.h"
+#include "widgets/numerical_input.h"
 
 using namespace kv;
 using namespace kv::test;
@@ -148,6 +149,10 @@ TEST(RDC210SystemPage, TemperatureUnitSwitchesTheProgramBeforeTheChangeIsReporte
   host.Start(dtRDC210);
   auto* page = host.Open<TFrameSystem>(TRDC210PageKind::System);
   auto* quick = host.Open(TRDC210PageKind::QuickSetup);
+  // Temperatures show in degrees Celsius to begin with.
+  auto* high = qobject_cast<TNumericalInput*>(quick->Row(rdc210::B02).Control);
+  ASSERT_TRUE(high);
+  EXPECT_NEAR(high->Value(), host.Param(rdc210::B02)->FValue, 0.05);
   auto* unit = qobject_cast<QComboBox*>(page->Row(rdc210::G03).Control);
   ASSERT_TRUE(unit);
   bool celsiusWhenReported = true;
@@ -163,6 +168,7 @@ TEST(RDC210SystemPage, TemperatureUnitSwitchesTheProgramBeforeTheChangeIsReporte
   EXPECT_FALSE(MainUnitController()->TemperatureIsCelsius());
   quick->RefreshTemperatureUnit();
   EXPECT_EQ(quick->Row(rdc210::B02).Unit->text(), "°F");
+  EXPECT_NEAR(high->Value(), host.Param(rdc210::B02)->FValue * 1.8 + 32, 0.1);
   // After a read the page applies the row again.
   host.Param(rdc210::G03)->SetZeroBasedEnum(0);
   page->RefreshTemperatureUnit();

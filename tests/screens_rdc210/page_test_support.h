@@ -45,6 +45,7 @@ class TPageHost {
     // The program's unit controller, as the main window has it: temperatures in °C.
     if (!MainUnitController()) {
       CreateMainUnitController();
+      SetTemperatureUnit(true);
       FOwnUnits = true;
     }
   }

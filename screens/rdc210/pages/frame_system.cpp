@@ -3,7 +3,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 
 #include "devices/rdc210/rdc210_labels.h"
 #include "devices/rdc210/rdc210_properties.h"
@@ -53,14 +52,12 @@ void TFrameSystem::FinishGroup(const rdc210::TPageGroup& group, QGroupBox* box, 
   buttons->addStretch(1);
   int line = grid->rowCount();
   grid->addLayout(buttons, line, 0, 1, 4);
-  auto* memo = new QPlainTextEdit(rdc210::ConnectionMemoText(), box);
+  // Read-only text that never scrolls: the two notes fit.
+  auto* memo = new QLabel(rdc210::ConnectionMemoText(), box);
   memo->setObjectName(QStringLiteral("MemoConnection"));
-  memo->setReadOnly(true);
-  memo->setFrameShape(QFrame::NoFrame);
-  memo->setFocusPolicy(Qt::NoFocus);
-  memo->viewport()->setAutoFillBackground(false);
-  memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 3 + 2 * memo->document()->documentMargin());
-  memo->setMinimumWidth(420);
+  memo->setWordWrap(true);
+  memo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  memo->setContentsMargins(0, 6, 0, 0);
   grid->addWidget(memo, line + 1, 0, 1, 4);
   connect(FBtnRead, &QPushButton::clicked, this, [this] { ReadConnectionSettings(); });
   connect(FBtnWrite, &QPushButton::clicked, this, [this] { WriteConnectionSettings(); });

@@ -119,6 +119,9 @@ TFrameRDC210GroupedPage::TRowWidgets TFrameRDC210GroupedPage::CreateRow(int row,
       c->SetDecimals(p->FDecimals);
       if (p->FUom == QStringLiteral("°C")) c->SetUnitFamily(ufTemperature);
       else if (p->FUom == QStringLiteral("K")) c->SetUnitFamily(ufTemperatureDifference);
+      // Temperatures show in the program's unit; without the controller they would show
+      // in kelvin.
+      if (c->UnitFamily() != ufNumber) c->SetUnitController(MainUnitController());
       c->setFixedWidth(kControlWidth);
       w.Control = c;
       w.Adapter = new TNumericInputControl(c);
