@@ -407,6 +407,12 @@ void TFrameRDC210Main::SetupDevice(IFrameDeviceConnection* deviceConnection,
   ApplyTabVisibility();
 }
 
+void TFrameRDC210Main::AddParamControl(int index, const TParameterControls& mainControls,
+                                       const TParameterControls& others) {
+  FBindings.push_back({index, mainControls, others});
+  TFrameDeviceBase::AddParamControl(index, mainControls, others);
+}
+
 void TFrameRDC210Main::PreparePage(TFrameRDC210Page* page) {
   AddFrame(page);
   page->OnManualActionClick = [this](IParameterControl* c) { ManualActionClick(c); };
@@ -599,6 +605,19 @@ void TFrameRDC210Main::UpdateUIFromProperties(TDeviceProperties* properties, boo
   DeviceProperties = properties;
   if (Link) properties->SetMBHandler(&Link->Handler());
   SetUIChangeEventsEnabled(false);
+  if (old != properties && properties->IsSetUp()) {
+    // The pages' controls now stand for the rows of the new description: bind them again
+    // from our own record instead of building the pages again. The old description may
+    // already be gone (a file was loaded), so nothing of it is touched.
+    TParameterHandler* to = properties->ParamHandler();
+    to->ClearControls();
+    for (const TBinding& b : FBindings) {
+      try {
+        to->SetUIControls(b.Row, b.Main, b.Others);
+      } catch (const EParameterBinding&) {
+      }
+    }
+  }
   if (FValveConfiguration) {
     FValveConfiguration->HoldUIUpdates(true);
     FValveConfiguration->SetDeviceProperties(properties);
@@ -611,25 +630,6 @@ void TFrameRDC210Main::UpdateUIFromProperties(TDeviceProperties* properties, boo
   });
   SetUIChangeEventsEnabled(true);
   BindIOFrames(defaultIOConfig);
-  if (old != properties && old && old->IsSetUp() && properties->IsSetUp()) {
-    // The pages' controls now stand for the rows of the new description: move every
-    // binding over instead of building the pages again.
-    TParameterHandler* from = old->ParamHandler();
-    TParameterHandler* to = properties->ParamHandler();
-    to->ClearControls();
-    for (int i = 0; i < from->Params()->Count() && i < to->Params()->Count(); ++i) {
-      TModbusParameter* p = from->Param(i);
-      if (p->FMainControls.empty() && p->FUIControls.empty()) continue;
-      const TParameterControls main(p->FMainControls.begin(), p->FMainControls.end());
-      const TParameterControls others(p->FUIControls.begin(), p->FUIControls.end());
-      try {
-        to->SetUIControls(i, main, others);
-      } catch (const EParameterBinding&) {
-      }
-      to->Param(i)->FManualMaintainedControl = p->FManualMaintainedControl;
-    }
-    from->ClearControls();
-  }
   if (TFrameDeviceConnection* conn = ConnectionPage()) {
     conn->SetDeviceProperties(properties);
     // A device from a file, or none connected, is no change of the address to follow.
@@ -833,7 +833,9 @@ bool TFrameRDC210Main::ReadParameters() {
     BindIOFrames(false);
     UpdateSSRPanel();
   }
-  if (TFrameDeviceConnection* conn = ConnectionPage()) {
+  // A controller that did not answer the read is not asked again for its switch and
+  // clock: that would only add a time-out and a second error box.
+  if (TFrameDeviceConnection* conn = ConnectionPage(); conn && ok) {
     conn->UpdateMainSwitchState();
     conn->GetTime();
   }

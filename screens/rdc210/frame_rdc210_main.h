@@ -67,6 +67,8 @@ class TFrameRDC210Main : public TFrameDeviceBase {
   void DeviceVersionChanged(int major, int minor) override;
   void ConnectionStatusChanged(bool connected) override;
   void EnableReadWrite(bool enabled) override;
+  // Binds as the base does, and keeps the binding for when another device is shown.
+  void AddParamControl(int index, const TParameterControls& mainControls, const TParameterControls& others) override;
   // The controller can be set up together with others of its kind.
   bool AllowMultiConfig() const { return true; }
 
@@ -184,6 +186,11 @@ class TFrameRDC210Main : public TFrameDeviceBase {
   QHash<int, TFrameRDC210Page*> FPages;  // by TRDC210PageKind
   QWidget* FSystemTab = nullptr;
   TLabelList FAlarmList;
+  struct TBinding {
+    int Row;
+    TParameterControls Main, Others;
+  };
+  std::vector<TBinding> FBindings;  // every control binding the pages made, in order
   QStringList FIOErrors;
   QStringList FIOReadMessages;  // kinds reset after a read, until the next transaction
   bool FInternalCall = false;

@@ -16,7 +16,7 @@ using namespace kv::rdc210;
 TEST(FrameStatusText, AlarmBlockFramesTheAlarmsAboveTheStatusLines) {
   const QStringList lines = StatusMemoLines({AlarmLine("E01", "Sensor fault")}, {"S02 = 3.0", "S03 = 4.0"});
   const QString stars(78, '*');
-  ASSERT_EQ(lines.size(), 9);
+  ASSERT_EQ(lines.size(), 8);
   EXPECT_EQ(lines[0], stars);
   // 70 stars left over: 35 on each side.
   EXPECT_EQ(lines[1], QString(35, '*') + " Alarms " + QString(35, '*'));

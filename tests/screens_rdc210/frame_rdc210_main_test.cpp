@@ -287,6 +287,14 @@ TEST(FrameRDC210Main, ReadFillsPagesAndGridsAndWriteRoundTrips) {
   }
   ASSERT_GE(firstMode, 0) << writes.join('\n').toStdString();
   EXPECT_LT(firstMode, firstOther) << writes.join('\n').toStdString();
+
+  // The info dialog's search: the link settings are on the System page; unknown codes say so.
+  EXPECT_TRUE(f.Frame->FindParameter("G12"));
+  EXPECT_EQ(f.Frame->MainTabs()->currentIndex(), f.Frame->MainTabIndex("TabDetails"));
+  EXPECT_EQ(f.Frame->DetailTabs()->currentWidget(), f.Frame->Page(TRDC210PageKind::System));
+  f.Messages.clear();
+  EXPECT_FALSE(f.Frame->FindParameter("XYZ"));
+  EXPECT_EQ(f.Messages, QStringList{"Parameter with label XYZ was not found"});
 }
 
 // The application panel and the 3470 write start at 1.60; the analogue inputs are
@@ -426,10 +434,14 @@ TEST(FrameRDC210Main, CommissioningPasswordAttempts) {
   TRDC210FrameFixture f("2.05");
   ASSERT_TRUE(f.Error.isEmpty()) << f.Error.toStdString();
   ASSERT_TRUE(f.Connected());
-  f.AnswerPasswords({"000", "1", "2", "3", "4"});
+  // A wrong entry and then Cancel: the wrong entry still counts.
+  f.AnswerPasswords({"000", "1"});
+  EXPECT_FALSE(f.Frame->CheckValidPassword());
+  EXPECT_EQ(f.Frame->InvalidWriteAttempts(), 1);
+  f.AnswerPasswords({"2", "3", "4"});
   EXPECT_FALSE(f.Frame->CheckValidPassword());
   EXPECT_EQ(f.Frame->InvalidWriteAttempts(), 4);
-  EXPECT_EQ(f.PasswordDialogs, 1);  // one showing, closed by the fourth wrong entry
+  EXPECT_EQ(f.PasswordDialogs, 2);  // the second showing closed by the fourth wrong entry
   EXPECT_EQ(f.Messages.last(),
             "Too many attempts writing configuration to RDC 210 with invalid commissioning password");
   EXPECT_EQ(f.Messages.count("Invalid commissioning password"), 3);
@@ -439,7 +451,7 @@ TEST(FrameRDC210Main, CommissioningPasswordAttempts) {
   f.Messages.clear();
   EXPECT_FALSE(f.Frame->CheckValidPassword());
   EXPECT_FALSE(f.Frame->InitTransaction(false, true));
-  EXPECT_EQ(f.PasswordDialogs, 1);
+  EXPECT_EQ(f.PasswordDialogs, 2);
   const QString g09 = QStringLiteral(" start=%1 ").arg(f.Device->MBItem(rdc210::G09)->FAddr);
   EXPECT_EQ(f.Sim.Requests().filter(g09), QStringList{});
   EXPECT_EQ(f.Messages.size(), 2);

@@ -35,6 +35,7 @@
 #include "operations/write_settings.h"
 #include "screens/frame_device_connection.h"
 #include "screens/frame_device_base.h"
+#include "screens/rdc210/frame_rdc210_main.h"
 #include "screens/rdc210/level3_password_dlg.h"
 #include "shell/main_settings.h"
 #include "shell/ui/form_kelvanto.h"
@@ -208,7 +209,8 @@ class DeviceOperationsTest : public ::testing::Test {
     EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
     const int mode = FForm->CurrentDeviceList()->Items(0)->MBItem(rdc210::T1A)->IntValue() == 1 ? 3 : 1;
 
-    // Save, change the file, load it again.
+    // Save (once a control mode is chosen), change the file, load it again.
+    static_cast<TFrameRDC210Main*>(Frame())->ApplyPredefinedApplication(4);
     const QString path = FDir.filePath("device.kvset");
     FForm->OpenSaveHandler().ExecuteSaveDialog = [&](TFileDialogRequest&) { return path; };
     FForm->Action("ActionFileSaveAs")->trigger();
