@@ -826,26 +826,47 @@ void TFrameDeviceConnection::SyncClock() {
   if (OnEndTransaction) OnEndTransaction();
 }
 
+TWPXUpdateRunner& WPXUpdateRunner() {
+  static TWPXUpdateRunner runner;
+  return runner;
+}
+
 void TFrameDeviceConnection::UpdateDeviceSW(const QString& fileName) {
   if (SerialLink() && SelectedCOMPort().isEmpty()) {
     ShowMessageDlg(TrQ("First connect to a device"), QMessageBox::Critical);
     return;
   }
+  // The device restarts during the update: no automatic reconnection meanwhile.
+  const bool autoConnect = AutoConnectOnDeviceIDChange(), findOnUSB = FindConnectionOnUSBChange();
+  SetAutoConnectOnDeviceIDChange(false);
+  SetFindConnectionOnUSBChange(false);
   bool useDefault = true, updated = false;
-  if (OnUpdateDeviceSoftware) {
-    // The device restarts during the update: no automatic reconnection meanwhile.
-    const bool autoConnect = AutoConnectOnDeviceIDChange(), findOnUSB = FindConnectionOnUSBChange();
-    SetAutoConnectOnDeviceIDChange(false);
-    SetFindConnectionOnUSBChange(false);
-    OnUpdateDeviceSoftware(this, fileName, useDefault, updated);
-    SetAutoConnectOnDeviceIDChange(autoConnect);
-    SetFindConnectionOnUSBChange(findOnUSB);
+  if (OnUpdateDeviceSoftware) OnUpdateDeviceSoftware(this, fileName, useDefault, updated);
+  const bool wpx = DeviceType() == dtRDC210 || DeviceType() == dtRDC260;
+  if (useDefault && wpx && WPXUpdateRunner()) {
+    TWPXUpdateRequest r;
+    r.FileName = fileName;
+    r.PortName = SelectedCOMPort();
+    r.Mode8E1 = FModbusConnectionHandler && FModbusConnectionHandler->Parity() == 2;
+    r.ModbusAddr = int(DeviceAddressRS485());
+    r.OnDisconnect = [this] {
+      // The flashing program needs the serial port for itself: no port, no link of ours
+      // on it; the check after the update sets the chosen port again.
+      if (FModbusConnectionHandler) FModbusConnectionHandler->SetSerialPort(QString());
+      FConnected = false;
+      StatusUpdate(false);
+    };
+    r.OnReconnect = [this] { CheckConnection(); };
+    r.OnBefore = [this](bool&) {
+      if (OnBeforeDeviceSoftwareUpdate) OnBeforeDeviceSoftwareUpdate(this);
+    };
+    r.OnAfter = [this] {
+      if (OnAfterDeviceSoftwareUpdate) OnAfterDeviceSoftwareUpdate(this);
+    };
+    updated = WPXUpdateRunner()(window(), r);
   }
-  if (useDefault) {
-    // The update dialogs come with the update workflow; until then the page says so.
-    ShowMessageDlg(TrQ("Updating the device software from this page comes with a later version of this program."));
-    return;
-  }
+  SetAutoConnectOnDeviceIDChange(autoConnect);
+  SetFindConnectionOnUSBChange(findOnUSB);
   if (updated) {
     LblDeviceSoftwareStatus->setText(QStringLiteral("..."));
     BtnUpdateDeviceSW->setEnabled(false);

@@ -39,6 +39,22 @@ class TpkzUSB;
 class TToggleSwitch;
 class TVersionHandler;
 
+// What the "Update WPX device software" dialog of the RDC210/RDC260 needs from the
+// connection page: the package, the link and what to do around the update.
+struct TWPXUpdateRequest {
+  QString FileName;  // empty: the user chooses the package
+  QString PortName;
+  bool Mode8E1 = false;
+  int ModbusAddr = 1;
+  std::function<void()> OnDisconnect, OnReconnect;
+  std::function<void(bool& allowed)> OnBefore;
+  std::function<void()> OnAfter;
+};
+// Runs that dialog and tells whether the device was updated. The RDC210 screens set it
+// (they sit above this page); unset, the page has no way to update such a device.
+using TWPXUpdateRunner = std::function<bool(QWidget* parent, const TWPXUpdateRequest& request)>;
+TWPXUpdateRunner& WPXUpdateRunner();
+
 class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConnection {
   Q_OBJECT
  public:
@@ -53,8 +69,9 @@ class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConne
   // A valid device of this family answered a check.
   std::function<void(QObject* sender, TDeviceType type)> OnDeviceTypeChanged;
   std::function<void(QObject* sender)> OnBeforeDeviceSoftwareUpdate;
-  // Runs the device frame's own software update (the QVA's), or asks for the default
-  // dialog by setting `useDefault`; `updated` tells whether the device took the software.
+  // Runs the device frame's own software update (the QVA's) and clears `useDefault`, or
+  // leaves `useDefault` set to have this page run the WPX update dialog (RDC210/RDC260);
+  // `updated` tells whether the device took the software. Unset: the default.
   std::function<void(QObject* sender, const QString& fileName, bool& useDefault, bool& updated)>
       OnUpdateDeviceSoftware;
   std::function<void(QObject* sender)> OnAfterDeviceSoftwareUpdate;

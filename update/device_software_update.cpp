@@ -93,7 +93,14 @@ bool TWPXSoftwareUpdate::Execute() {
   QProcess proc;
   proc.setProgram(FlashProgramPath());
   proc.setArguments(Arguments());
-  proc.setProcessChannelMode(QProcess::ForwardedChannels);
+  if (OnOutput) {
+    // Shown live in the dialog instead of a terminal window of its own.
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    connect(&proc, &QProcess::readyReadStandardOutput, &proc,
+            [&] { OnOutput(QString::fromLocal8Bit(proc.readAllStandardOutput())); });
+  } else {
+    proc.setProcessChannelMode(QProcess::ForwardedChannels);
+  }
   proc.start();
   bool ran = proc.waitForStarted(10000);
   if (ran) {
@@ -111,6 +118,7 @@ bool TWPXSoftwareUpdate::Execute() {
       ran = false;
     }
   }
+  if (OnOutput && proc.bytesAvailable() > 0) OnOutput(QString::fromLocal8Bit(proc.readAllStandardOutput()));
   if (ran) {
     FIsUpdated = true;
     if (OnStatus) OnStatus(TrQ("Done updating the device software. You can now close this dialog"));

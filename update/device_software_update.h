@@ -28,6 +28,9 @@ bool DeviceSoftwareTooNew(TSoftwareFamily family, int major, int minor);
 void ConfigureDeviceVersionHandler(TVersionHandler& handler, TSoftwareFamily family, int major, int minor,
                                    const QString& programDir);
 
+// The flashing program must have ended by then, or it is stopped and the update failed.
+inline constexpr int kWPXUpdateTimeoutMs = 600000;
+
 // The update of an RDC210/RDC260 through the external flashing program. The program is
 // started by its absolute path in the program's folder with an argument list (never
 // through a shell), and waited for up to TimeoutMs while the event loop keeps running.
@@ -42,7 +45,7 @@ class TWPXSoftwareUpdate : public QObject {
   int ModbusAddr = 1;
   QString ProgramDir;
   QString FlashProgramName = QStringLiteral("Tessaflash");
-  int TimeoutMs = 600000;
+  int TimeoutMs = kWPXUpdateTimeoutMs;
 
   // Asked before anything runs; clear `allowed` to refuse.
   std::function<void(bool& allowed)> OnBeforeDeviceSoftwareUpdate;
@@ -53,6 +56,9 @@ class TWPXSoftwareUpdate : public QObject {
   std::function<bool(const QString& question)> OnConfirm;
   std::function<void(const QString& text)> OnError;
   std::function<void(const QString& text)> OnStatus;
+  // The flashing program's output (standard output and error merged) as it arrives;
+  // unset: passed on to our own standard output.
+  std::function<void(const QString& text)> OnOutput;
 
   QString ResolvedPackagePath() const;
   QString FlashProgramPath() const;

@@ -14,13 +14,15 @@ TPageTable::TPageTable(const char* text, const std::function<int(const QString& 
     const QString line = raw.trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
     const QStringList cols = raw.split(QLatin1Char('\t'));
-    if (cols.size() != 3) throw std::logic_error("page table: line without three columns: " + raw.toStdString());
+    if (cols.size() != 3 && cols.size() != 4)
+      throw std::logic_error("page table: line without three or four columns: " + raw.toStdString());
     const int kind = int(kinds.indexOf(cols[0].trimmed()));
     if (kind < 0) throw std::logic_error("page table: unknown kind " + cols[0].toStdString());
     TPageRows r;
     r.Kind = TPageRowKind(kind);
     r.Page = cols[1].trimmed();
-    for (const QString& c : cols[2].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    if (cols.size() == 4) r.Group = cols[2].trimmed();
+    for (const QString& c : cols.back().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
       const int label = labelOf(c.trimmed());
       if (label < 0) throw std::logic_error("page table: no row " + c.toStdString());
       r.Labels.push_back(label);
@@ -37,6 +39,13 @@ std::vector<int> TPageTable::PageRows(const QString& page) const {
       out.insert(out.end(), r.Labels.begin(), r.Labels.end());
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<TPageRows> TPageTable::PageLines(const QString& page) const {
+  std::vector<TPageRows> out;
+  for (const TPageRows& r : FLines)
+    if ((r.Kind == prkBound || r.Kind == prkKept) && r.Page == page) out.push_back(r);
   return out;
 }
 

@@ -6,7 +6,8 @@
 
 // Which catalogue rows the pages of a device frame show: a table kept beside each
 // family's catalogue, so that the pages and the headless program select the same rows.
-// Lines are "kind<TAB>page<TAB>code,code,...", "#" starts a comment line.
+// Lines are "kind<TAB>page<TAB>code,code,..." or, for rows that sit in a group box of the
+// page, "kind<TAB>page<TAB>group<TAB>code,code,..."; "#" starts a comment line.
 namespace kv {
 
 enum TPageRowKind {
@@ -21,6 +22,9 @@ enum TPageRowKind {
 struct TPageRows {
   TPageRowKind Kind = prkBound;
   QString Page;
+  // The caption of the group box the rows sit in ("Tab|Group:" on pages with tabs); empty
+  // when the table gives none.
+  QString Group;
   std::vector<int> Labels;
 };
 
@@ -34,6 +38,9 @@ class TPageTable {
   // The rows bound or kept on one page (or on every page when page is empty), ascending,
   // each once.
   std::vector<int> PageRows(const QString& page = QString()) const;
+  // The bound and kept lines of one page, in table order (the order the page shows its
+  // groups in).
+  std::vector<TPageRows> PageLines(const QString& page) const;
   // The rows of one kind, in table order.
   std::vector<int> RowsOfKind(TPageRowKind kind) const;
   bool IsActionRow(int label) const;

@@ -95,6 +95,8 @@ TFrameQVAMain::~TFrameQVAMain() {
   UndockDlgList->DockAll();
   // The connection page belongs to the main window: give it back before the tabs go.
   if (FConnectionFrame) {
+    // The page outlives this frame: the next family's frame must not reach us through it.
+    FConnectionFrame->OnUpdateDeviceSoftware = nullptr;
     FConnectionFrame->hide();
     FConnectionFrame->setParent(FConnectionFrameParent);
   }

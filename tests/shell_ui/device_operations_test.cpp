@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
@@ -33,7 +34,9 @@
 #include "operations/read_settings.h"
 #include "operations/write_settings.h"
 #include "screens/frame_device_connection.h"
-#include "screens/frame_plain_parameters.h"
+#include "screens/frame_device_base.h"
+#include "screens/rdc210/frame_rdc210_main.h"
+#include "screens/rdc210/level3_password_dlg.h"
 #include "shell/main_settings.h"
 #include "shell/ui/form_kelvanto.h"
 #include "shell/ui/write_main_switch_dlg.h"
@@ -133,7 +136,7 @@ class DeviceOperationsTest : public ::testing::Test {
     EXPECT_EQ(FForm->DeviceType(), dtRDC210);
   }
 
-  TFramePlainParameters* Frame() const { return qobject_cast<TFramePlainParameters*>(FForm->CurrentFrame()); }
+  TFrameDeviceBase* Frame() const { return FForm->CurrentFrame(); }
   QString LastSync() const { return FForm->findChild<QLabel*>("LblLastSync")->text(); }
 
   // Answers the main switch question (Yes or No) whenever it comes; counts how often.
@@ -143,9 +146,9 @@ class DeviceOperationsTest : public ::testing::Test {
     FSwitchTimer = t;
     QObject::connect(t, &QTimer::timeout, [this, yes] {
       // The commissioning password, when the window has to ask for it.
-      if (auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      if (auto* input = qobject_cast<TLevel3PasswordDlg*>(QApplication::activeModalWidget())) {
         ++FPasswordPrompts;
-        input->setTextValue("123");
+        input->PasswordEdit()->setText("123");
         input->accept();
       }
       if (auto* dlg = qobject_cast<TWriteMainSwitchDlg*>(QApplication::activeModalWidget())) {
@@ -204,9 +207,11 @@ class DeviceOperationsTest : public ::testing::Test {
     EXPECT_TRUE(LastSync().startsWith("Settings synchronized: ")) << LastSync().toStdString();
     EXPECT_NE(LastSync(), "Settings synchronized: not yet");
     EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
-    const int mode = FForm->CurrentDeviceList()->Items(0)->MBItem(rdc210::T1A)->IntValue() == 1 ? 3 : 1;
+    // A thermostat mode the controller offers, other than the one it holds.
+    const int mode = FForm->CurrentDeviceList()->Items(0)->MBItem(rdc210::T1A)->IntValue() == 1 ? 2 : 1;
 
-    // Save, change the file, load it again.
+    // Save (once a control mode is chosen), change the file, load it again.
+    static_cast<TFrameRDC210Main*>(Frame())->ApplyPredefinedApplication(4);
     const QString path = FDir.filePath("device.kvset");
     FForm->OpenSaveHandler().ExecuteSaveDialog = [&](TFileDialogRequest&) { return path; };
     FForm->Action("ActionFileSaveAs")->trigger();
@@ -226,11 +231,10 @@ class DeviceOperationsTest : public ::testing::Test {
     EXPECT_EQ(Frame()->DeviceProperties, FForm->CurrentDeviceList()->Items(0));
 
     // Write; the simulator's main switch may be on: let the window turn it off.
-    // Over TCP the password is given beforehand; over RTU the window asks for it.
+    // The frame asks for the commissioning password before it writes.
     AnswerMainSwitch(true);
-    if (!serial) Frame()->CommissioningPassword = "123";
     ASSERT_TRUE(FForm->WriteSettings()) << FBoxes.join('\n').toStdString();
-    EXPECT_EQ(FPasswordPrompts, serial ? 1 : 0);
+    EXPECT_EQ(FPasswordPrompts, 1);
     EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
     EXPECT_TRUE(LastSync().startsWith("Settings synchronized: ")) << LastSync().toStdString();
 
@@ -354,7 +358,6 @@ TEST_F(DeviceOperationsTest, MainSwitchQuestionBeforeWriting) {
   ASSERT_TRUE(FForm->ReadSettings()) << FBoxes.join('\n').toStdString();
   TDeviceProperties* device = FForm->CurrentDeviceList()->Items(0);
   SetMainSwitch(*device, FForm->DeviceConnection()->DeviceLink(), true);
-  Frame()->CommissioningPassword = "123";
 
   auto writes = [this] {
     QStringList out;

@@ -22,6 +22,7 @@
 #include "base/ini_file.h"
 #include "devices/device_family_registry.h"
 #include "devices/device_properties_list.h"
+#include "screens/rdc210/frame_rdc210_main.h"
 #include "shell/main_settings.h"
 #include "shell/ui/form_kelvanto.h"
 #include "shell/ui/update_windows.h"
@@ -235,6 +236,8 @@ TEST_F(FormTest, SaveAsWritesTheFileAndTakesItsName) {
   const QString target = dir.filePath("plant.kvset");
   auto f = Make();
   ShowAndWait(*f);
+  // The controller's settings are saved once an evaporator control mode is chosen.
+  static_cast<TFrameRDC210Main*>(f->CurrentFrame())->ApplyPredefinedApplication(1);
   f->OpenSaveHandler().ExecuteSaveDialog = [&](TFileDialogRequest&) { return target; };
   f->Action("ActionFileSaveAs")->trigger();
   EXPECT_EQ(TDevicePropertiesList::ReadDeviceType(target), dtRDC210);

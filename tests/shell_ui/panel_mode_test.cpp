@@ -22,6 +22,9 @@
 #include "model/process_state.h"
 #include "screens/frame_device_connection.h"
 #include "screens/frame_plain_parameters.h"
+#include "screens/rdc210/level3_password_dlg.h"
+
+#include <QLineEdit>
 #include "shell/main_settings.h"
 #include "shell/ui/connection_scan.h"
 #include "shell/ui/form_kelvanto.h"
@@ -84,6 +87,15 @@ class PanelModeTest : public ::testing::Test {
     ASSERT_TRUE(FForm->DeviceConnection()->Connected()) << FBoxes.join('\n').toStdString();
     ASSERT_EQ(FForm->DeviceType(), dtRDC210);
     if (auto* plain = qobject_cast<TFramePlainParameters*>(FForm->CurrentFrame())) plain->CommissioningPassword = "123";
+    // The evaporator controller's frame asks for the commissioning password before writes.
+    auto* answer = new QTimer(FForm.get());
+    QObject::connect(answer, &QTimer::timeout, [] {
+      if (auto* input = qobject_cast<TLevel3PasswordDlg*>(QApplication::activeModalWidget())) {
+        input->PasswordEdit()->setText("123");
+        input->accept();
+      }
+    });
+    answer->start(20);
   }
 
   // "Configure Multiple Devices..." answered with `count` devices.

@@ -2,13 +2,22 @@
 #pragma once
 #include "screens/frame_common_base.h"
 
+#include <QStringList>
+
+#include "devices/rdc210/models/io_assignment.h"
+
+class QLabel;
+class QPushButton;
+
 namespace kv {
 
 class TIOHandler;
 class TKvGrid;
+class TToggleSwitch;
 
 // Which function sits on which physical input or output of one I/O kind, shown and edited
-// in a grid (one row per position under a header row).
+// in a grid (one row per position under a header row). Moves follow the rules of
+// io_assignment.h; the grid's rows carry the function descriptions, GetIO takes them back.
 class TFrameIOConfig : public TFrameCommonBase {
   Q_OBJECT
  public:
@@ -26,9 +35,39 @@ class TFrameIOConfig : public TFrameCommonBase {
   // The grid (also what the workbook export copies).
   TKvGrid* Grid() const { return FGrid; }
 
- protected:
+  // The rules behind the grid.
+  const TIOAssignment& Assignment() const { return FAssign; }
+  // "Up" / "Down" on the selected row (what the buttons do).
+  void MoveUp();
+  void MoveDown();
+  // Selects grid row `row` (1 = first position).
+  void SelectRow(int row);
+  int SelectedRow() const;
+  QPushButton* UpButton() const { return FBtnUp; }
+  QPushButton* DownButton() const { return FBtnDown; }
+
+ signals:
+  // The assignment changed through this frame (a move, a type, a range or a polarity).
+  void IOChanged();
+
+ private:
+  void UpdateButtons();
+  void Fill();
+  void FillRow(int row);
+  void Move(int dir);
+  void TypeChosen(int row, int index);
+  void RangeEdited(int row, bool isMax, double value);
+  void Changed();
+
+  TIOAssignment FAssign;
+
   TIOHandler* FHandler = nullptr;
   TKvGrid* FGrid = nullptr;
+  QLabel* FMoveLabel = nullptr;
+  QPushButton* FBtnUp = nullptr;
+  QPushButton* FBtnDown = nullptr;
+  bool FFilling = false;
+  int FToggleWidth = 0;
 };
 
 }  // namespace kv

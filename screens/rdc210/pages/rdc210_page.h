@@ -57,6 +57,16 @@ class TFrameRDC210Page : public TFrameParameters {
   // and the main-switch question; false when refused, cancelled or failed.
   std::function<bool(int startRegister, const QVector<quint16>& words)> OnWriteWords;
 
+ // Actions page: how long both forced-cooling buttons stay locked after one was pressed
+  // (a setting of the program; 15 minutes unless the frame says otherwise).
+  virtual void SetForcedCoolingLockMinutes(int minutes) { (void)minutes; }
+  // Quick setup and Defrost sequence pages: set the defrost-sequence rows shared by both
+  // reset buttons to their factory values (nothing is written to the controller).
+  virtual void ResetToFactory() {}
+  // The program's settings file, where pages keep the sizes of their undocked tabs
+  // (Evaporator control); given once after SetupControls.
+  virtual void SetSettingsFile(const QString& fileName) { (void)fileName; }
+
  private:
   TDeviceProperties* FDeviceProperties = nullptr;
 };

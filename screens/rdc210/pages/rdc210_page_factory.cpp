@@ -1,31 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/rdc210/pages/rdc210_page_factory.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 #include "model/translate_qt.h"
+#include "screens/rdc210/pages/frame_actions.h"
+#include "screens/rdc210/pages/frame_air_temperature_control.h"
+#include "screens/rdc210/pages/frame_alarm_settings.h"
+#include "screens/rdc210/pages/frame_defrost_options.h"
+#include "screens/rdc210/pages/frame_defrost_sequence.h"
+#include "screens/rdc210/pages/frame_defrost_start.h"
+#include "screens/rdc210/pages/frame_defrost_stop.h"
+#include "screens/rdc210/pages/frame_emergency_cooling.h"
+#include "screens/rdc210/pages/frame_evaporator_control.h"
+#include "screens/rdc210/pages/frame_external_reference.h"
+#include "screens/rdc210/pages/frame_fan_control.h"
+#include "screens/rdc210/pages/frame_miscellaneous.h"
+#include "screens/rdc210/pages/frame_quick_setup.h"
+#include "screens/rdc210/pages/frame_system.h"
 
 namespace kv {
 
-namespace {
-
-// Until a kind has a page of its own it shows only its caption.
-class TFrameRDC210EmptyPage : public TFrameRDC210Page {
- public:
-  TFrameRDC210EmptyPage(const QString& caption, QWidget* parent) : TFrameRDC210Page(parent), FCaption(caption) {}
-  void SetupControls() override {
-    if (Content()->layout()) return;
-    auto* lay = new QVBoxLayout(Content());
-    lay->addWidget(new QLabel(FCaption, Content()));
-    lay->addStretch(1);
-  }
-
- private:
-  QString FCaption;
-};
-
-}  // namespace
 
 QString RDC210PageCaption(TRDC210PageKind kind) {
   switch (kind) {
@@ -48,7 +41,23 @@ QString RDC210PageCaption(TRDC210PageKind kind) {
 }
 
 TFrameRDC210Page* CreateRDC210Page(TRDC210PageKind kind, QWidget* parent) {
-  return new TFrameRDC210EmptyPage(RDC210PageCaption(kind), parent);
+  switch (kind) {
+    case TRDC210PageKind::QuickSetup: return new TFrameQuickSetup(parent);
+    case TRDC210PageKind::Actions: return new TFrameActions(parent);
+    case TRDC210PageKind::EvaporatorControl: return new TFrameEvaporatorControl(parent);
+    case TRDC210PageKind::AirTemperatureControl: return new TFrameAirTemperatureControl(parent);
+    case TRDC210PageKind::DefrostOptions: return new TFrameDefrostOptions(parent);
+    case TRDC210PageKind::DefrostStart: return new TFrameDefrostStart(parent);
+    case TRDC210PageKind::DefrostStop: return new TFrameDefrostStop(parent);
+    case TRDC210PageKind::DefrostSequence: return new TFrameDefrostSequence(parent);
+    case TRDC210PageKind::FanControl: return new TFrameFanControl(parent);
+    case TRDC210PageKind::AlarmSettings: return new TFrameAlarmSettings(parent);
+    case TRDC210PageKind::Miscellaneous: return new TFrameMiscellaneous(parent);
+    case TRDC210PageKind::EmergencyCooling: return new TFrameEmergencyCooling(parent);
+    case TRDC210PageKind::ExternalReference: return new TFrameExternalReference(parent);
+    case TRDC210PageKind::System: return new TFrameSystem(parent);
+  }
+  return nullptr;
 }
 
 }  // namespace kv
