@@ -2,22 +2,22 @@
 #pragma once
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 #include "acquisition/plot_axis.h"
 #include "acquisition/workspace/workspace_document.h"
 
-class QTabWidget;
-class QToolButton;
 class QPushButton;
-class QComboBox;
-class QCheckBox;
 
 namespace kv {
 
 class TDataAcquisitionDeviceList;
-class TDataAcquisitionPlotFrame;
+class TDataAcquisitionPlotItemList;
+class TDataAcquisitionPlotItem;
 class TEditLineDlg;
+class TPageControl;
+class TUndockDlgList;
 
 // The "Plots" page of the recording workspace: a tool bar (add, delete and edit plots,
 // pause, time window, Y-axis layout, options, screen dump) over one tab per plot.
@@ -33,9 +33,12 @@ class TDataAcquisitionPlotList : public QWidget {
   TDataAcquisitionDeviceList* Devices() const { return FDevices; }
 
   int PlotCount() const;
-  TDataAcquisitionPlotFrame* Plot(int i) const;
-  TDataAcquisitionPlotFrame* CurrentPlot() const;
+  TDataAcquisitionPlotItemList* Plot(int i) const;
+  TDataAcquisitionPlotItemList* CurrentPlot() const;
   int CurrentIndex() const;
+  TPageControl* Tabs() const { return FTabs; }
+  // The single, non-modal "Edit line" window (created on first use).
+  TEditLineDlg* EditLineDlg() const { return FEditLineDlg; }
   void SetCurrentIndex(int i);
   QString PlotTitle(int i) const;
 
@@ -84,18 +87,20 @@ class TDataAcquisitionPlotList : public QWidget {
   void UpdateButtons();
   void OnCurrentChanged(int index);
   void Unsubscribe();
+  void OpenEditLine(TDataAcquisitionPlotItemList* plot, TDataAcquisitionPlotItem* item);
+  void UndockCurrent();
+  bool EditPlot(int i);
 
   TDataAcquisitionDeviceList* FDevices = nullptr;
-  QTabWidget* FTabs = nullptr;
+  TPageControl* FTabs = nullptr;
+  std::unique_ptr<TUndockDlgList> FUndockList;
   QPushButton* FBtnAddPlot = nullptr;
   QPushButton* FBtnDeletePlot = nullptr;
   QPushButton* FBtnEditPlot = nullptr;
-  QPushButton* FBtnPause = nullptr;
-  QPushButton* FBtnScreenDump = nullptr;
   TEditLineDlg* FEditLineDlg = nullptr;
   bool FPaused = false;
   bool FViewingFile = false;
-  bool FUndockWarned = false;
+  std::vector<TPlotDoc> FStoredDocs;  // the plots while the curves are being rebuilt
   int FTokStart = 0, FTokStop = 0, FTokNewTime = 0, FTokDoneLoading = 0;
 };
 
