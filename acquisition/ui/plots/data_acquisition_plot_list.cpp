@@ -17,8 +17,8 @@
 #include "acquisition/data_acquisition_device.h"
 #include "acquisition/ui/plots/data_acquisition_plot_item.h"
 #include "acquisition/ui/plots/plot_dialogs.h"
+#include "acquisition/ui/plots/screen_dump.h"
 #include "model/translate_qt.h"
-#include "update/product_version.h"
 #include "widgets/page_control.h"
 #include "widgets/undock_dlg.h"
 
@@ -274,39 +274,9 @@ QImage TDataAcquisitionPlotList::ScreenDumpImage() {
   plot->SetDumpMode(false);
   plot->Replot();
 
-  QFont bold(QStringLiteral("Arial"), 14, QFont::Bold);
-  QFont small(QStringLiteral("Arial"), 9);
-  const int bandHeight = QFontMetrics(bold).height() + QFontMetrics(small).height() + 10;
-  QImage img(shot.width(), shot.height() + bandHeight, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  p.setPen(Qt::black);
-  p.setFont(bold);
-  p.drawText(QRect(10, 2, img.width() - 20, QFontMetrics(bold).height()), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Kelvanto"));
-  p.setFont(small);
-  const QString when = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) +
-                       QDateTime::currentDateTime().toString(QStringLiteral(" hh:mm"));
-  const QString line = TrQ("Version %s").replace(QStringLiteral("%s"), TProductVersionInfo().DisplayVersion()) +
-                       QStringLiteral(". ") + TrQ("Screen dump") + QStringLiteral(" ") + when;
-  p.drawText(QRect(10, 2 + QFontMetrics(bold).height(), img.width() - 20, QFontMetrics(small).height() + 4),
-             Qt::AlignLeft | Qt::AlignVCenter, line);
-  p.drawPixmap(0, bandHeight, shot);
-  p.end();
-  return img;
+  return ScreenDumpWithHeader(shot.toImage());
 }
 
-void TDataAcquisitionPlotList::ScreenDumpToClipboard() {
-  const QImage img = ScreenDumpImage();
-  if (img.isNull()) return;
-  QByteArray png;
-  QBuffer buf(&png);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "PNG");
-  auto* mime = new QMimeData;
-  mime->setData(QStringLiteral("image/png"), png);
-  mime->setImageData(img);
-  QApplication::clipboard()->setMimeData(mime);
-}
+void TDataAcquisitionPlotList::ScreenDumpToClipboard() { CopyImageToClipboard(ScreenDumpImage()); }
 
 }  // namespace kv
