@@ -360,7 +360,8 @@ void TDataAcquisitionPlotItemList::BuildUi() {
   FLegendBox = new QWidget;
   FLegendBox->setObjectName(QStringLiteral("LegendBox"));
   FSBLegend->setWidget(FLegendBox);
-  lp->addWidget(FSBLegend, 1);
+  lp->addWidget(FSBLegend);
+  lp->addStretch(1);
   FMemo = new QPlainTextEdit(FLegendPanel);
   FMemo->setObjectName(QStringLiteral("MemoCoordinates"));
   FMemo->setReadOnly(true);
@@ -816,10 +817,13 @@ void TDataAcquisitionPlotItemList::PositionLegend() {
     top += h + 5;
   }
   FLegendBox->resize(std::max(valueRight + 5, 10), top + 10);
-  int maxHeight = FLegendPanel->height() - FLegendHeader->height();
-  if (FMemo->isVisible()) maxHeight -= 100;
-  FSBLegend->setMaximumHeight(std::max(40, std::min(maxHeight, top + 10)));
-  FLegendPanel->setMinimumWidth(std::clamp(valueRight + 30, 220, 420));
+  // The rows take what they need, up to the panel less the header and the read-out.
+  int maxHeight = FLegendPanel->height() - FLegendHeader->height() - 10;
+  if (FMemo->isVisible()) maxHeight -= FMemo->height();
+  const int want = top + 10 + 2 * FSBLegend->frameWidth();
+  FSBLegend->setFixedHeight(maxHeight > 60 ? std::min(maxHeight, want) : want);
+  FLegendPanel->setMinimumWidth(
+      std::clamp(FLegendBox->width() + FSBLegend->verticalScrollBar()->sizeHint().width() + 6, 220, 480));
 }
 
 bool TDataAcquisitionPlotItemList::CursorVisible() const { return FCursorV->visible(); }
@@ -904,6 +908,9 @@ void TDataAcquisitionPlotItemList::SetDumpMode(bool dump) {
   }
   for (auto& it : FItems) it->UpdateLegendValue();
   PositionLegend();
+  // The dump is grabbed right away: lay out what was hidden or shown now.
+  layout()->activate();
+  FLegendPanel->layout()->activate();
 }
 
 TPlotDoc TDataAcquisitionPlotItemList::ToDoc() const {
