@@ -502,7 +502,7 @@ bool TFrameDataAcquisition::StartAcq() {
   LblStatus->setText(FStartStatusStr);
   BtnExport->setEnabled(true);
   SetRunningUi(true);
-  if (ChkSimulate->isVisible()) ChkSimulate->setEnabled(false);  // stays so after the stop
+  if (FSimulation) ChkSimulate->setEnabled(false);  // stays so after the stop
   if (PlotHandler->PlotCount() > 0) PCDataAcq->setCurrentWidget(TabPlots);
   else if (GridHandler->GetHasGrids()) PCDataAcq->setCurrentWidget(TabData);
   else PCDataAcq->setCurrentWidget(TabPlots);

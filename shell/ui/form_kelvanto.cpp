@@ -224,8 +224,15 @@ void TFormKelvanto::BuildActions() {
     FOpenSave.InitialSaveDir = FSettings.CurrentFileDir;
     if (FOpenSave.SaveAs()) FSettings.CurrentFileDir = QFileInfo(FOpenSave.FileName()).absolutePath();
   });
+  a = MakeAction("ActionOpenDataAcqFile", TrQ("Open &Data Acquisition File..."));
+  connect(a, &QAction::triggered, this, [this] { OpenDataAcquisition(nullptr, true, false); });
+  // Not in a menu: recording without a device, for demonstrations and training.
+  a = MakeAction("ActionDataAcqSimulation", TrQ("Simulate data acquisition"));
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_S));
+  a->setShortcutContext(Qt::WindowShortcut);
+  addAction(a);
+  connect(a, &QAction::triggered, this, [this] { OpenDataAcquisition(nullptr, false, true); });
   // Screens of later work: present in the action list, hidden until they exist.
-  MakeAction("ActionOpenDataAcqFile", TrQ("Open Data Acquisition File..."), true);
   MakeAction("ActionFileCompareFiles", TrQ("Compare Files..."), true);
   MakeAction("ActionExportToExcel", TrQ("Export Settings to Excel..."), true);
   MakeAction("ActionImportFromKelvantoMobile", TrQ("Import From Kelvanto Mobile..."), true);
@@ -631,6 +638,7 @@ void TFormKelvanto::CreateDeviceConnection() {
   FDeviceConnection->SetModbusProgress(FPBModbus);
   FDeviceConnection->OnMessageDlg = [this](QObject*, const QString& msg, int, QMessageBox::StandardButtons buttons,
                                            QMessageBox::Icon type) { return ShowMessageDlg(msg, type, buttons); };
+    frame->OnDataAcquisition = [this](QObject* sender) { OpenDataAcquisition(sender, false, false); };
   FDeviceConnection->OnDeviceAddressChange = [this](QObject*, quint32 address) {
     if (FCurrentFrame && FActiveDevice < FCurrentDeviceList->Count())
       FCurrentDeviceList->Items(FActiveDevice)->FDeviceAddress = address;
