@@ -78,19 +78,41 @@ void TDeviceSamplesGraph::draw(QCPPainter* painter) {
       FRun.emplace_back(keyAxis->coordToPixel(DaysToAxisSeconds(FSamples->Time(i))), valueAxis->coordToPixel(v));
     }
   } else {
-    // Many samples: per pixel column the span from minimum to maximum, joined up in time order.
+    // Many samples: per pixel column a bar from minimum to maximum, as wide as the pen,
+    // stretched to meet the bar before it so the curve stays joined. Bars are plain fills:
+    // stroking a wide pen along a million-sample zigzag costs the raster engine dearly.
     const std::vector<TMinMax> buckets = FSamples->BucketMinMax(FCurve, first, last, columns);
     const size_t b = buckets.size();
+    const double w = std::max(1.0, mPen.widthF());
+    FBars.clear();
+    bool joined = false;
+    double prevLo = 0, prevHi = 0;
     for (size_t k = 0; k < b; ++k) {
       const TMinMax& m = buckets[k];
       if (m.Empty()) {
-        FlushRun(painter);
+        joined = false;
         continue;
       }
       const double x = keyAxis->coordToPixel(DaysToAxisSeconds(FSamples->Time(first + rows * k / b)));
-      FRun.emplace_back(x, valueAxis->coordToPixel(m.Min));
-      if (m.Max != m.Min) FRun.emplace_back(x, valueAxis->coordToPixel(m.Max));
+      double y1 = valueAxis->coordToPixel(m.Min), y2 = valueAxis->coordToPixel(m.Max);
+      double lo = std::min(y1, y2), hi = std::max(y1, y2);
+      const double ownLo = lo, ownHi = hi;
+      if (joined) {
+        lo = std::min(lo, prevHi);
+        hi = std::max(hi, prevLo);
+      }
+      FBars.emplace_back(x - w / 2, lo - w / 2, w, hi - lo + w);
+      prevLo = ownLo;
+      prevHi = ownHi;
+      joined = true;
     }
+    if (!FBars.empty()) {
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(mPen.color());
+      painter->drawRects(FBars.data(), int(FBars.size()));
+      FLastPointCount += FBars.size();
+    }
+    return;
   }
   FlushRun(painter);
 }

@@ -20,7 +20,7 @@ class TDeviceSamplesGraph : public QCPAbstractPlottable {
   void SetSource(const TDeviceSamples* samples, int curve);
   const TDeviceSamples* Samples() const { return FSamples; }
   int Curve() const { return FCurve; }
-  // Points handed to the painter by the last draw (for tests and the benchmark).
+  // Points (or column bars) handed to the painter by the last draw (tests, benchmark).
   size_t LastPointCount() const { return FLastPointCount; }
 
   double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details = nullptr) const override;
@@ -38,6 +38,7 @@ class TDeviceSamplesGraph : public QCPAbstractPlottable {
   const TDeviceSamples* FSamples;
   int FCurve;
   std::vector<QPointF> FRun;  // reused between draws
+  std::vector<QRectF> FBars;
   size_t FLastPointCount = 0;
 };
 
