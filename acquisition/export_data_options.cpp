@@ -387,7 +387,10 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
       // A device with fewer rows (a shorter sample file) leaves its cells empty.
       const bool has = r < s.Count();
       for (int c = 0; c < dev->Count(); ++c) {
-        buf += delim;
+        if (delim.size() == 1)
+          buf.push_back(delim[0]);
+        else
+          buf += delim;
         if (!has) continue;
         start = buf.size();
         AppendFixedPrec7(buf, s.Value(c, r), decimals[size_t(d)][size_t(c)], decimalPoint);
