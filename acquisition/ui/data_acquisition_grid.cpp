@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -57,8 +58,12 @@ TFrameDataAcquisitionGrid::TFrameDataAcquisitionGrid(QWidget* parent) : QWidget(
   FGrid->setFocusPolicy(Qt::TabFocus);
   FGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FGrid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
+  // The room the table keeps beyond its columns goes to the values, not to a blank strip.
+  FGrid->horizontalHeader()->setStretchLastSection(true);
   lay->addWidget(FGrid);
   lay->addStretch();
+  // Title, heading and shading colours are the style's: a style switch repaints them.
+  connect(&TKvStyle::Instance(), &TKvStyle::Changed, this, [this] { Rebuild(); });
 }
 
 TFrameDataAcquisitionGrid::~TFrameDataAcquisitionGrid() { Unsubscribe(); }
@@ -128,9 +133,9 @@ void TFrameDataAcquisitionGrid::Rebuild() {
   FitWidth();
 }
 
-QPushButton* TFrameDataAcquisitionGrid::EditButton(int r) const {
+QAbstractButton* TFrameDataAcquisitionGrid::EditButton(int r) const {
   QWidget* w = FGrid->cellWidget(kFixedRows + r, 1);
-  return w ? w->findChild<QPushButton*>() : nullptr;
+  return w ? w->findChild<QToolButton*>() : nullptr;
 }
 
 void TFrameDataAcquisitionGrid::SetRunning(bool running) {
@@ -147,13 +152,14 @@ void TFrameDataAcquisitionGrid::SetRunning(bool running) {
       auto* lay = new QHBoxLayout(holder);
       lay->setContentsMargins(0, 0, 0, 0);
       lay->addStretch();
-      auto* b = new QPushButton(QStringLiteral("..."), holder);
+      auto* b = new QToolButton(holder);
+      b->setText(QStringLiteral("..."));
       b->setObjectName(QStringLiteral("BtnEditValue"));
       b->setAccessibleName(TrQ("Edit parameter"));
       b->setToolTip(TrQ("Edit parameter"));
-      b->setFixedWidth(26);
+      b->setFixedSize(28, std::max(18, FGrid->rowHeight(kFixedRows + r) - 4));
       lay->addWidget(b);
-      connect(b, &QPushButton::clicked, this, [this, curve] {
+      connect(b, &QToolButton::clicked, this, [this, curve] {
         if (FOnEditParam && FRunning) FOnEditParam(curve);
         UpdateValues();
       });
@@ -189,7 +195,7 @@ void TFrameDataAcquisitionGrid::FitWidth() {
   bold.setBold(true);
   const QFontMetrics bm(bold);
   int w0 = FGrid->columnWidth(0), w1 = FGrid->columnWidth(1);
-  const int button = FRunning ? 30 : 0;
+  const int button = FRunning ? 34 : 0;
   for (int r = 1; r < FGrid->rowCount(); ++r) {
     if (auto* a = FGrid->item(r, 0)) w0 = std::max(w0, (r == 1 ? bm : fm).horizontalAdvance(a->text()) + 16);
     if (auto* b = FGrid->item(r, 1)) w1 = std::max(w1, (r == 1 ? bm : fm).horizontalAdvance(b->text()) + 16 + button);

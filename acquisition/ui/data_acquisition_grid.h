@@ -10,6 +10,7 @@
 
 #include "acquisition/workspace/workspace_document.h"
 
+class QAbstractButton;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
@@ -36,7 +37,7 @@ class TFrameDataAcquisitionGrid : public QWidget {
   void UpdateValues();
   QTableWidget* Grid() const { return FGrid; }
   // The edit button of row r (0-based table row), nullptr when it offers none.
-  QPushButton* EditButton(int r) const;
+  QAbstractButton* EditButton(int r) const;
 
   // Opens "Edit parameter" for a curve; set by the handler.
   std::function<void(TDataAcquisitionItem* curve)> FOnEditParam;

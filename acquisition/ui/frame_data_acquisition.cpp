@@ -114,7 +114,7 @@ void TFrameDataAcquisition::BuildUi() {
   lblFolder->setBuddy(EdAutoStoreFolder);
   BtnSelectFolder = Button(QStringLiteral("..."), "BtnSelectFolder", GBAutoStore);
   BtnSelectFolder->setAccessibleName(TrQ("Select folder"));
-  BtnSelectFolder->setFixedWidth(32);
+  BtnSelectFolder->setFixedWidth(44);
   auto* memo = new QLabel(TrQ("If  Auto-store then files are stored in selected folder with naming: ") +
                               QLatin1Char('\n') + TrQ("[Project name]. From [From time] To [To date].kvacq"),
                           GBAutoStore);
@@ -142,8 +142,8 @@ void TFrameDataAcquisition::BuildUi() {
   btns->addWidget(ChkSimulate, 0, 1);
   btns->addWidget(BtnSaveSettings, 1, 0);
   btns->addWidget(BtnOpenSettings, 1, 1);
-  btns->addWidget(BtnAdditionalParams, 2, 0);
-  btns->addWidget(BtnOptions, 2, 1);
+  btns->addWidget(BtnOptions, 2, 0);
+  btns->addWidget(BtnAdditionalParams, 2, 1);
   ll->addLayout(btns);
 
   PanelSettingsRight = new QWidget(TabSettings);

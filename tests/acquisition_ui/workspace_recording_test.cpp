@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QGroupBox>
@@ -17,7 +18,9 @@
 
 #include "acquisition/ui/data_acquisition_grid.h"
 #include "acquisition/ui/frame_data_acquisition.h"
+#include "acquisition/ui/plots/data_acquisition_plot_list.h"
 #include "devices/device_properties_list.h"
+#include "widgets/visual_style.h"
 #include "model/process_state.h"
 #include "tests/devices/test_family.h"
 #include "tests/modbus/modbus_test_util.h"
@@ -149,7 +152,7 @@ TEST_F(Workspace, RecordingWithoutAFileAndATableEditReachesTheDevice) {
   EXPECT_EQ(grid->Grid()->item(2, 1)->text(), "30 min");
   EXPECT_EQ(grid->Grid()->item(1, 0)->text(), "Parameter");
 
-  QPushButton* edit = grid->EditButton(0);
+  QAbstractButton* edit = grid->EditButton(0);
   ASSERT_NE(edit, nullptr);
   OnDialog = [](QDialog& d) {
     auto& e = dynamic_cast<TEditParamDlg&>(d);
@@ -240,6 +243,54 @@ TEST_F(Workspace, NotesClearAndUndo) {
   ASSERT_EQ(lines.size(), 8);
   EXPECT_EQ(lines[0], QString(90, '*'));
   EXPECT_EQ(lines.mid(3, 2), (QStringList{"one", "two"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots for a person to look at: KV_SCREENSHOT_DIR names the folder. A simulated
+// recording with one plot and one table, each page in both styles.
+TEST_F(Workspace, ScreenshotsDuringASimulatedRecording) {
+  const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+  QDir().mkpath(dir);
+  Open();
+  F->SetSimulation(true);
+  F->EdProjectName->setText("Cold room 3");
+  Select({"r12", "r01", "d01", "o02"});
+  TPlotDoc plot;
+  plot.Title = "Temperatures";
+  auto* table = F->Document().FGrids.Add("Current values");
+  for (int k = 0; k < Acq.Items(0)->Count(); ++k) {
+    TPlotItemDoc it;
+    it.DeviceIdx = 0;
+    it.ItemIdx = k;
+    it.DataItem = Acq.Items(0)->Items(k);
+    plot.Items.push_back(it);
+    table->AddGridItem(0, k);
+  }
+  F->Document().FGrids.Add("Second")->AddGridItem(0, 1);
+  F->PlotHandler->SetPlotDocs({plot});
+  F->GridHandler->RebuildFrames();
+  Dlg.resize(1180, 760);
+  Dlg.show();
+  F->GBAutoStore->setChecked(false);
+  QTest::mouseClick(F->BtnStart, Qt::LeftButton);
+  ASSERT_TRUE(F->Running());
+  ASSERT_TRUE(test::PumpUntil([&] { return Samples() >= 40; }, 20000));
+  F->MemoNotes->appendPlainText("14.12.2026 16:00:00: Door opened for loading");
+  for (const QString& style : {QStringLiteral("Orrimet"), QStringLiteral("Onyx Blue")}) {
+    ASSERT_TRUE(ApplyVisualStyle(style));
+    for (QWidget* page : {F->TabSettings, F->TabPlots, F->TabData, F->TabNotes}) {
+      F->PCDataAcq->setCurrentWidget(page);
+      test::PumpUntil([] { return false; }, 300);
+      const QString file =
+          QDir(dir).filePath("workspace_" + page->objectName() + "_" + QString(style).remove(' ') + ".png");
+      EXPECT_TRUE(Dlg.grab().save(file));
+    }
+  }
+  ApplyVisualStyle("Orrimet");
 }
 
 }  // namespace
