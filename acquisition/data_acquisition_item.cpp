@@ -135,14 +135,14 @@ void TDataAcquisitionItem::SetNumDecimals(uint16_t d) {
   if (FModbusItem) FModbusItem->FDecimals = d;
 }
 
-const TDeviceSamples& TDataAcquisitionItem::Samples() const { return FDevice->FSamples; }
+const TDeviceSamples& TDataAcquisitionItem::Samples() const { return FDevice->Samples(); }
 size_t TDataAcquisitionItem::NumPoints() const { return Samples().Count(); }
 double TDataAcquisitionItem::Time(size_t i) const { return Samples().Time(i); }
 float TDataAcquisitionItem::Value(size_t i) const { return Samples().Value(FColumn, i); }
 
 void TDataAcquisitionItem::Clear() {
   // The rows are the device's: clearing one curve clears the device's store.
-  FDevice->FSamples.Clear();
+  FDevice->ClearSamples();
 }
 
 void TDataAcquisitionItem::Start() {
@@ -152,7 +152,6 @@ void TDataAcquisitionItem::Start() {
 }
 
 void TDataAcquisitionItem::AddTimeY(float value, double /*time: the row's, set by the device*/) {
-  if (size_t(FColumn) < FDevice->FRow.size()) FDevice->FRow[size_t(FColumn)] = value;
   FSimulatedValue = value;
 }
 

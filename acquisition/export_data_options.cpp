@@ -15,7 +15,7 @@
 #include "base/atomic_file.h"
 #include "base/number_text.h"
 #include "base/translate.h"
-#include "model/device_info.h"
+#include "model/day_count.h"
 
 namespace kv {
 
