@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDateTimeEdit>
+#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,8 @@
 #include <QTest>
 
 #include "acquisition/ui/data_acquisition_grid.h"
+#include "widgets/numerical_input.h"
+#include "widgets/toggle_switch.h"
 #include "acquisition/ui/frame_data_acquisition.h"
 #include "acquisition/ui/plots/data_acquisition_plot_list.h"
 #include "devices/device_properties_list.h"
@@ -291,6 +295,121 @@ TEST_F(Workspace, ScreenshotsDuringASimulatedRecording) {
     }
   }
   ApplyVisualStyle("Orrimet");
+}
+
+}  // namespace
+
+namespace {
+
+// A simulated recording stored automatically carries its tables and notes; the workspace in
+// open-file mode hides the settings and data pages and restores them from the file.
+TEST_F(Workspace, AutoStoredRecordingOpensWithItsTablesAndNotes) {
+  test::TTempDir dir;
+  Open();
+  F->SetSimulation(true);
+  Select({"d01", "r01"});
+  F->Document().FGrids.Add("Kept")->AddGridItem(0, 1);
+  F->GridHandler->RebuildFrames();
+  F->GBAutoStore->setChecked(true);
+  F->EdProjectName->setText("Room");
+  F->EdAutoStoreFolder->setText(dir.Path());
+  F->CmbNewFileEvery->setCurrentIndex(0);
+  QTest::mouseClick(F->BtnStart, Qt::LeftButton);
+  ASSERT_TRUE(F->Running()) << Errors.join("\n").toStdString();
+  ASSERT_TRUE(test::PumpUntil([&] { return Samples() >= 3; }, 8000));
+  F->MemoNotes->appendPlainText("door open");
+  QTest::mouseClick(F->BtnStart, Qt::LeftButton);
+  ASSERT_FALSE(F->Running());
+  const QString file = Acq.FFileName;
+  ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+  EXPECT_TRUE(F->LblFileName->text().endsWith(QFileInfo(file).fileName()));
+
+  TDataAcquisitionDeviceList viewed;
+  TDataAcquisitionDlg view;
+  TFrameDataAcquisition* v = view.Frame();
+  v->FOnFileDialog = [&](const QString& caption, const QString&, const QString&, const QString& ext, bool save) {
+    EXPECT_EQ(caption, "Open measurements from file");
+    EXPECT_EQ(ext, "kvacq");
+    EXPECT_FALSE(save);
+    return file;
+  };
+  v->SetupDataAcq(&Conn, &viewed, nullptr, nullptr, Devices.get());
+  v->SetOpenFileMode(true);
+  EXPECT_FALSE(v->PCDataAcq->isTabVisible(v->PCDataAcq->indexOf(v->TabSettings)));
+  EXPECT_FALSE(v->BtnExport->isEnabled());
+  QTest::mouseClick(v->BtnOpenFile, Qt::LeftButton);
+  EXPECT_TRUE(v->BtnExport->isEnabled());
+  ASSERT_EQ(viewed.Count(), 1);
+  EXPECT_GE(viewed.Items(0)->Samples().Count(), 3u);
+  ASSERT_EQ(v->Document().FGrids.Count(), 1);
+  EXPECT_EQ(v->Document().FGrids.Items(0)->FTitle, "Kept");
+  EXPECT_TRUE(v->MemoNotes->toPlainText().contains("door open"));
+  EXPECT_TRUE(v->MemoNotes->isReadOnly());
+}
+
+// "Edit parameter" offers the editor of the parameter's type; an enumeration passes the
+// position of the chosen text.
+TEST_F(Workspace, EditParameterEditorsByType) {
+  Open();
+  F->SetSimulation(true);
+  Select({"o02", "f01", "r01"});
+  TDataAcquisitionDevice* d = Acq.Items(0);
+  TEditParamDlg e1;
+  TDataAcquisitionItem* mode = d->Items(d->IndexOfMBLabel("o02"));
+  e1.SetValue(mode);
+  ASSERT_NE(e1.FCombo, nullptr);
+  EXPECT_EQ(e1.FCombo->count(), 3);
+  e1.FCombo->setCurrentIndex(1);
+  ASSERT_TRUE(e1.GetValue(mode));
+  EXPECT_TRUE(mode->FHasNewValue);
+  EXPECT_EQ(float(mode->FNewValue), 1.0f);
+  TEditParamDlg e2;
+  e2.SetValue(d->Items(d->IndexOfMBLabel("f01")));
+  ASSERT_NE(e2.FToggle, nullptr);
+  TEditParamDlg e3;
+  e3.SetValue(d->Items(d->IndexOfMBLabel("r01")));
+  ASSERT_NE(e3.FNumInput, nullptr);
+  ASSERT_NE(e3.FLblUnit, nullptr);
+}
+
+// "Setup data tables": the buttons follow the selection, delete asks with the name,
+// moving reorders the tables.
+TEST_F(Workspace, SetupDataTablesButtonsDeleteAndMove) {
+  Open();
+  F->SetSimulation(true);
+  Select({"d01"});
+  TDataAcquisitionGridList& grids = F->Document().FGrids;
+  grids.Add("A")->AddGridItem(0, 0);
+  grids.Add("B")->AddGridItem(0, 0);
+  TSetupDataTablesDlg dlg(&grids);
+  QStringList asked;
+  dlg.FOnAsk = [&](const QString& q) {
+    asked << q;
+    return true;
+  };
+  EXPECT_EQ(dlg.FList->currentRow(), 0);
+  EXPECT_FALSE(dlg.FBtnUp->isEnabled());
+  EXPECT_TRUE(dlg.FBtnDown->isEnabled());
+  QTest::mouseClick(dlg.FBtnDown, Qt::LeftButton);
+  EXPECT_EQ(grids.Items(0)->FTitle, "B");
+  EXPECT_EQ(dlg.FList->currentRow(), 1);
+  EXPECT_FALSE(dlg.FBtnDown->isEnabled());
+  QTest::mouseClick(dlg.FBtnDelete, Qt::LeftButton);
+  EXPECT_EQ(asked, QStringList{"Are you sure you want to delete table A?"});
+  ASSERT_EQ(grids.Count(), 1);
+  dlg.FOnExecEditTable = [](TEditTableDlg& e) {
+    e.FEdName->setText("New");
+    auto* list = qobject_cast<QListWidget*>(e.FPages->currentWidget());
+    list->item(0)->setSelected(true);
+    e.AddSelected();
+    e.AddSelected();  // a curve may appear twice
+    e.accept();
+    return int(QDialog::Accepted);
+  };
+  QTest::mouseClick(dlg.FBtnAdd, Qt::LeftButton);
+  ASSERT_EQ(grids.Count(), 2);
+  EXPECT_EQ(grids.Items(1)->FTitle, "New");
+  EXPECT_EQ(grids.Items(1)->Count(), 2);
 }
 
 }  // namespace
