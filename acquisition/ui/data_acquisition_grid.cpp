@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "acquisition/ui/data_acquisition_dialogs.h"
+#include "acquisition/ui/plots/screen_dump.h"
 #include "model/translate_qt.h"
 #include "widgets/visual_style.h"
 
@@ -253,7 +254,7 @@ TFrameDataAcquisitionGridHandler::TFrameDataAcquisitionGridHandler(TDataAcquisit
   connect(FBtnSetup, &QPushButton::clicked, this, &TFrameDataAcquisitionGridHandler::SetupTables);
   connect(FBtnUndock, &QPushButton::clicked, this, [this] { SetUndocked(!Undocked()); });
   connect(FBtnScreenDump, &QPushButton::clicked, this, [this] {
-    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setImage(ScreenDumpImage());
+    CopyImageToClipboard(ScreenDumpImage());
   });
 }
 
@@ -323,7 +324,7 @@ QImage TFrameDataAcquisitionGridHandler::ScreenDumpImage() {
   body.fill(Qt::white);
   FScroll->render(&body);
   FBar->show();
-  return ScreenDumpWithBand(body);
+  return ScreenDumpWithHeader(body);
 }
 
 void TFrameDataAcquisitionGridHandler::SetupTables() {
@@ -346,28 +347,6 @@ TFloatingDataDlg::TFloatingDataDlg(QWidget* parent) : QDialog(parent) {
 void TFloatingDataDlg::closeEvent(QCloseEvent* e) {
   if (FOnClose) FOnClose();
   QDialog::closeEvent(e);
-}
-
-QImage ScreenDumpWithBand(const QImage& body) {
-  const int band = 44;
-  QImage out(body.width(), body.height() + band, QImage::Format_ARGB32);
-  out.fill(Qt::white);
-  QPainter p(&out);
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(18);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::black);
-  p.drawText(QRect(10, 0, body.width() - 20, band), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kelvanto"));
-  f.setPixelSize(12);
-  f.setBold(false);
-  p.setFont(f);
-  const QString line = TrQ("Screen dump") + QLatin1Char(' ') +
-                       QLocale().toString(QDateTime::currentDateTime().date(), QLocale::ShortFormat) +
-                       QDateTime::currentDateTime().toString(QStringLiteral(" hh:mm"));
-  p.drawText(QRect(130, 0, body.width() - 140, band), Qt::AlignLeft | Qt::AlignVCenter, line);
-  p.drawImage(0, band, body);
-  return out;
 }
 
 }  // namespace kv

@@ -108,8 +108,4 @@ class TFloatingDataDlg : public QDialog {
   void closeEvent(QCloseEvent* e) override;
 };
 
-// A screen dump: the picture below a white band with the product name, the version and
-// the date and time.
-QImage ScreenDumpWithBand(const QImage& body);
-
 }  // namespace kv

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/ui/frame_data_acquisition.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -242,6 +243,12 @@ void TFrameDataAcquisition::BuildUi() {
     if (FAcqDeviceList) FAcqDeviceList->SetSimulate(on);
     UpdateStartEnabled();
   });
+  // The hidden way to the additional parameters: a shortcut anywhere in the workspace.
+  auto* showAdd = new QAction(this);
+  showAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_A));
+  showAdd->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(showAdd);
+  connect(showAdd, &QAction::triggered, BtnAdditionalParams, &QWidget::show);
   connect(BtnSelectFolder, &QPushButton::clicked, this, [this] {
     const QString dir = QFileDialog::getExistingDirectory(this, TrQ("Select folder"), EdAutoStoreFolder->text());
     if (!dir.isEmpty()) EdAutoStoreFolder->setText(QDir::toNativeSeparators(dir));
@@ -307,16 +314,6 @@ void TFrameDataAcquisition::SetSimulation(bool on) {
   ChkSimulate->setChecked(on);
   if (on) GBAutoStore->setChecked(false);
   UpdateStartEnabled();
-}
-
-void TFrameDataAcquisition::keyPressEvent(QKeyEvent* e) {
-  // The hidden way to the additional parameters.
-  if (e->key() == Qt::Key_A && e->modifiers() == (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
-    BtnAdditionalParams->show();
-    e->accept();
-    return;
-  }
-  QWidget::keyPressEvent(e);
 }
 
 void TFrameDataAcquisition::LoadAdditionalParams() {

@@ -125,9 +125,6 @@ class TFrameDataAcquisition : public QWidget {
   TDataAcquisitionPlotList* PlotHandler = nullptr;
   TFrameDataAcquisitionGridHandler* GridHandler = nullptr;
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-
  private:
   void BuildUi();
   void FillDevicesGrid();

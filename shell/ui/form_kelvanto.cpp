@@ -638,7 +638,6 @@ void TFormKelvanto::CreateDeviceConnection() {
   FDeviceConnection->SetModbusProgress(FPBModbus);
   FDeviceConnection->OnMessageDlg = [this](QObject*, const QString& msg, int, QMessageBox::StandardButtons buttons,
                                            QMessageBox::Icon type) { return ShowMessageDlg(msg, type, buttons); };
-    frame->OnDataAcquisition = [this](QObject* sender) { OpenDataAcquisition(sender, false, false); };
   FDeviceConnection->OnDeviceAddressChange = [this](QObject*, quint32 address) {
     if (FCurrentFrame && FActiveDevice < FCurrentDeviceList->Count())
       FCurrentDeviceList->Items(FActiveDevice)->FDeviceAddress = address;
@@ -739,6 +738,7 @@ void TFormKelvanto::BuildDeviceFrame(TDeviceType t) {
     }
     frame->OnMessageDlg = [this](QObject*, const QString& msg, int, QMessageBox::StandardButtons buttons,
                                  QMessageBox::Icon type) { return ShowMessageDlg(msg, type, buttons); };
+    frame->OnDataAcquisition = [this](QObject* sender) { OpenDataAcquisition(sender, false, false); };
     if (auto* row = FClientArea->findChild<QHBoxLayout*>(QStringLiteral("ClientRow"))) row->addWidget(frame, 1);
     FCurrentFrame = frame;
 
