@@ -519,6 +519,10 @@ void TDataAcquisitionPlotItemList::ApplyTimeFormat() {
 void TDataAcquisitionPlotItemList::SetYAxisKind(TYAxisKind k) {
   FYAxisKind = k;
   SyncControls();
+  // The read-out lists other lines per layout: it comes back with the next mouse move.
+  FCursorV->setVisible(false);
+  FCursorH->setVisible(false);
+  FMemo->setVisible(false);
   for (auto& it : FItems) it->RescaleYAxis(true);
   RepositionAxis();
   Replot();
