@@ -355,7 +355,7 @@ TEST_F(FormTest, CollectedMessagesShowOnceSortedWithoutDuplicates) {
 TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   auto f = Make();
   ShowAndWait(*f);
-  for (const char* name : {"ActionOpenDataAcqFile", "ActionFileCompareFiles", "ActionExportToExcel",
+  for (const char* name : {"ActionFileCompareFiles", "ActionExportToExcel",
                            "ActionImportFromKelvantoMobile", "ActionExportToKelvantoMobile", "ActionFileManualUpdate",
                            "ActionDeviceConfigureMultiple", "ActionDeviceCompareSettings", "ActionDeviceCopySettings"}) {
     ASSERT_NE(f->Action(name), nullptr) << name;
@@ -365,7 +365,7 @@ TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   answer = QMessageBox::Yes;
   f->Action("ActionDeviceQVA")->trigger();
   EXPECT_FALSE(f->Action("ActionImportFromKelvantoMobile")->isVisible());
-  for (const char* name : {"ActionFileOpen", "ActionFileSave", "ActionFileSaveAs", "ActionFileExit", "ActionAbout",
+  for (const char* name : {"ActionFileOpen", "ActionFileSave", "ActionFileSaveAs", "ActionOpenDataAcqFile", "ActionFileExit", "ActionAbout",
                            "ActionHelpRDC210DataSheet", "ActionHelpQVADataSheet", "ActionDeviceQVA", "ActionDeviceRead",
                            "ActionDeviceWrite"})
     EXPECT_TRUE(f->Action(name)->isVisible()) << name;
