@@ -70,6 +70,8 @@ class TDataAcquisitionDevice {
   void Delete(int i);
   void ClearItems();
   const TDeviceSamples& Samples() const { return FSamples; }
+  // Drops every recorded row (all curves share them).
+  void ClearSamples() { FSamples.Clear(); }
 
   // False with LastError() when the sample file cannot be created.
   bool Start(bool save, const QString& sampleFileName, int samplesBetweenFlush);
@@ -92,7 +94,6 @@ class TDataAcquisitionDevice {
   void ReadDataConfig(const TIniFile& ini, int i);
 
  private:
-  friend class TDataAcquisitionItem;
   void BuildReadGroups();
   bool OpenSampleFile(const QString& name);
 

@@ -30,6 +30,39 @@ void AppendFixedPrec7(std::string& out, double v, int decimals, char decimalPoin
     return;
   }
   double a = std::fabs(v);
+  // The common case, a recorded single with few digits: v * 10^decimals is exact in a
+  // double (24-bit mantissa times at most 5^7), so rounding it half-to-even to a whole
+  // number gives the very digits that the correctly rounded fixed notation gives, in a
+  // fraction of the time. The export writes millions of these.
+  if (a < 1e7 && decimals <= 7 && double(float(v)) == v) {
+    static constexpr double kPow10[8] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const int intDigits = a < 1 ? 0 : a < 10 ? 1 : a < 100 ? 2 : a < 1e3 ? 3 : a < 1e4 ? 4 : a < 1e5 ? 5 : a < 1e6 ? 6 : 7;
+    if (a == 0 || intDigits + decimals <= 7) {
+      const long long q = std::llrint(v * kPow10[decimals]);  // ties to even, as the default mode
+      unsigned long long m = q < 0 ? 0ull - (unsigned long long)q : (unsigned long long)q;
+      char digits[24];
+      char* de = std::to_chars(digits, digits + sizeof digits, m).ptr;
+      int nd = int(de - digits);
+      char* p = buf;
+      if (q < 0) *p++ = '-';
+      if (decimals == 0) {
+        p = std::copy(digits, de, p);
+      } else {
+        if (nd <= decimals) {
+          *p++ = '0';
+          *p++ = decimalPoint;
+          for (int k = nd; k < decimals; ++k) *p++ = '0';
+          p = std::copy(digits, de, p);
+        } else {
+          p = std::copy(digits, digits + (nd - decimals), p);
+          *p++ = decimalPoint;
+          p = std::copy(digits + (nd - decimals), de, p);
+        }
+      }
+      out.append(buf, p);
+      return;
+    }
+  }
   if (a >= 1e7) {
     // Too many digits for fixed notation at this precision.
     end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6).ptr;
@@ -102,14 +135,14 @@ void TDataAcquisitionItem::SetNumDecimals(uint16_t d) {
   if (FModbusItem) FModbusItem->FDecimals = d;
 }
 
-const TDeviceSamples& TDataAcquisitionItem::Samples() const { return FDevice->FSamples; }
+const TDeviceSamples& TDataAcquisitionItem::Samples() const { return FDevice->Samples(); }
 size_t TDataAcquisitionItem::NumPoints() const { return Samples().Count(); }
 double TDataAcquisitionItem::Time(size_t i) const { return Samples().Time(i); }
 float TDataAcquisitionItem::Value(size_t i) const { return Samples().Value(FColumn, i); }
 
 void TDataAcquisitionItem::Clear() {
   // The rows are the device's: clearing one curve clears the device's store.
-  FDevice->FSamples.Clear();
+  FDevice->ClearSamples();
 }
 
 void TDataAcquisitionItem::Start() {
@@ -119,7 +152,6 @@ void TDataAcquisitionItem::Start() {
 }
 
 void TDataAcquisitionItem::AddTimeY(float value, double /*time: the row's, set by the device*/) {
-  if (size_t(FColumn) < FDevice->FRow.size()) FDevice->FRow[size_t(FColumn)] = value;
   FSimulatedValue = value;
 }
 

@@ -71,8 +71,8 @@ class TDataAcquisitionItem {
 
   void Clear();
   void Start();
-  // Takes one sample into the row that the device is building; the device appends the
-  // row and then raises FOnNewValue.
+  // The sample its device just took for the row it is building (the device appends the
+  // row and then raises FOnNewValue).
   void AddTimeY(float value, double time);
   float GetDataValue() const;
   void SetDataValue(float v);
@@ -87,8 +87,10 @@ class TDataAcquisitionItem {
   float GetMaxValue() const;
   float GetMinValue() const;
 
+ // The device numbers its curves: their column in its store.
+  void SetColumn(int column) { FColumn = column; }
+
  private:
-  friend class TDataAcquisitionDevice;
   TDataAcquisitionDevice* FDevice;
   int FColumn = 0;
   QString FTitle;

@@ -14,7 +14,7 @@
 #include <numbers>
 
 #include "base/translate.h"
-#include "model/device_info.h"
+#include "model/day_count.h"
 
 namespace kv {
 

@@ -15,7 +15,7 @@
 #include "base/atomic_file.h"
 #include "base/number_text.h"
 #include "base/translate.h"
-#include "model/device_info.h"
+#include "model/day_count.h"
 
 namespace kv {
 
@@ -362,6 +362,13 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
   buf += "\r\n";
   TDefaultTimeText defaultTime;
   size_t skipped = 0;
+  // A number needs quotes only when the delimiter could occur in it (e.g. "," as delimiter
+  // and as decimal separator): decide that once instead of for every cell.
+  const bool quoteNumbers =
+      delim.find_first_of(std::string("0123456789-+eENAIF") + decimalPoint) != std::string::npos;
+  std::vector<std::vector<int>> decimals(size_t(list.Count()));
+  for (int d = 0; d < list.Count(); ++d)
+    for (int c = 0; c < list.Items(d)->Count(); ++c) decimals[size_t(d)].push_back(list.Items(d)->Items(c)->NumDecimals());
   for (size_t r = first; r <= last; ++r) {
     const double t = times.Time(r);
     if (!IsExportableTime(t)) {
@@ -380,11 +387,14 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
       // A device with fewer rows (a shorter sample file) leaves its cells empty.
       const bool has = r < s.Count();
       for (int c = 0; c < dev->Count(); ++c) {
-        buf += delim;
+        if (delim.size() == 1)
+          buf.push_back(delim[0]);
+        else
+          buf += delim;
         if (!has) continue;
         start = buf.size();
-        AppendFixedPrec7(buf, s.Value(c, r), dev->Items(c)->NumDecimals(), decimalPoint);
-        QuoteTail(buf, start, delim);  // e.g. "," as delimiter and as decimal separator
+        AppendFixedPrec7(buf, s.Value(c, r), decimals[size_t(d)][size_t(c)], decimalPoint);
+        if (quoteNumbers) QuoteTail(buf, start, delim);
       }
     }
     buf += "\r\n";

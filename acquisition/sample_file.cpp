@@ -109,7 +109,7 @@ bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string*
   size_t rec = 8 + 4 * size_t(store.CurveCount());
   // Whole records per read; a remainder waits for the next read, and a short tail at
   // the end of the file is dropped.
-  size_t chunk = std::max<size_t>(rec, (size_t(1) << 20) / rec * rec);
+  size_t chunk = std::max<size_t>(rec, (size_t(1) << 18) / rec * rec);  // stays in the cache
   std::vector<char> buf(chunk + rec);
   size_t have = 0, total = 0;
   bool ok = true;

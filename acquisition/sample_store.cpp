@@ -46,25 +46,49 @@ void TDeviceSamples::AppendRow(double time, const float* values) {
 }
 
 void TDeviceSamples::AppendRecords(const char* data, size_t n) {
-  const size_t rec = 8 + 4 * FValues.size();
-  FTime.AppendStrided(data, rec, n, [](const double*, size_t) {});
-  for (size_t c = 0; c < FValues.size(); ++c) {
-    Curve& cv = FValues[c];
-    cv.Column.AppendStrided(data + 8 + 4 * c, rec, n, [&cv](const float* v, size_t k) {
-      float lo = cv.Range.Empty() ? std::numeric_limits<float>::infinity() : cv.Range.Min;
-      float hi = cv.Range.Empty() ? -std::numeric_limits<float>::infinity() : cv.Range.Max;
-      for (size_t i = 0; i < k; ++i) {
+  const size_t curves = FValues.size();
+  const size_t rec = 8 + 4 * curves;
+  std::vector<float*> dst(curves);
+  // Every column has as many rows as the time column, so all of them reach a chunk
+  // boundary at the same row: fill the same run of each, a few hundred records at a time
+  // so that the records just read are still in the cache while they are split up.
+  constexpr size_t kBlock = 512;
+  while (n) {
+    size_t got;
+    double* t = FTime.Grow(std::min(n, kBlock), got);
+    for (size_t c = 0; c < curves; ++c) {
+      size_t same;
+      dst[c] = FValues[c].Column.Grow(got, same);
+    }
+    for (size_t i = 0; i < got; ++i) {
+      const char* r = data + i * rec;
+      std::memcpy(t + i, r, 8);
+      r += 8;
+      for (size_t c = 0; c < curves; ++c) std::memcpy(dst[c] + i, r + 4 * c, 4);
+    }
+    for (size_t c = 0; c < curves; ++c) {
+      TMinMax& range = FValues[c].Range;
+      float lo = range.Empty() ? std::numeric_limits<float>::infinity() : range.Min;
+      float hi = range.Empty() ? -std::numeric_limits<float>::infinity() : range.Max;
+      const float* v = dst[c];
+      for (size_t i = 0; i < got; ++i) {
         const float x = v[i];
-        if (std::isfinite(x)) {
-          lo = x < lo ? x : lo;
-          hi = x > hi ? x : hi;
-        }
+        // NaN and the infinities stay out of the range: a missing sample draws nothing.
+        uint32_t bits;
+        std::memcpy(&bits, &x, 4);
+        const bool finite = (bits & 0x7F800000u) != 0x7F800000u;
+        const float a = finite ? x : std::numeric_limits<float>::infinity();
+        const float b = finite ? x : -std::numeric_limits<float>::infinity();
+        lo = a < lo ? a : lo;
+        hi = b > hi ? b : hi;
       }
       if (lo <= hi) {
-        cv.Range.Min = lo;
-        cv.Range.Max = hi;
+        range.Min = lo;
+        range.Max = hi;
       }
-    });
+    }
+    data += got * rec;
+    n -= got;
   }
 }
 

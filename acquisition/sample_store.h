@@ -43,6 +43,16 @@ class TChunkedColumn {
       n -= k;
     }
   }
+  // Makes room for up to k values at the end, within the current chunk, and counts them
+  // as appended; `got` tells how many. The caller fills them.
+  T* Grow(size_t k, size_t& got) {
+    if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size())
+      FChunks.emplace_back(new T[kChunkSize]);
+    T* dst = FChunks[FCount >> kChunkBits].get() + (FCount & (kChunkSize - 1));
+    got = std::min(k, kChunkSize - (FCount & (kChunkSize - 1)));
+    FCount += got;
+    return dst;
+  }
   T operator[](size_t i) const { return FChunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
   void Clear() {
     FChunks.clear();

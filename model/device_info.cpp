@@ -19,7 +19,7 @@ TModbusItem* Plain(TModbusItemList& l, const QString& code, uint16_t addr, TModb
 }
 QString Hex2(int b) { return QStringLiteral("%1").arg(b & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 QChar ByteChar(int b) { return QChar(static_cast<char16_t>(b & 0xFF)); }
-const QDate kDayZero(1899, 12, 30);
+const QDate kDayZero = DayCountOrigin();
 }  // namespace
 
 QString VersionText(int major, int minor) {
@@ -184,31 +184,6 @@ void TModBusRealTimeClockList::SetRealTimeClock(const QDateTime& t) {
   quint32 s = quint32(secs);
   ClockWrite1->SetReadValue(uint16_t(s >> 16));
   ClockWrite2->SetReadValue(uint16_t(s & 0xFFFF));
-}
-
-double DateTimeToDays(const QDateTime& t) {
-  qint64 days = kDayZero.daysTo(t.date());
-  double frac = t.time().msecsSinceStartOfDay() / 86400000.0;
-  return days >= 0 ? double(days) + frac : double(days) - frac;
-}
-
-QDateTime DaysToDateTime(double days) {
-  double whole = std::trunc(days);
-  double frac = std::fabs(days - whole);
-  qint64 ms = qint64(std::llround(frac * 86400000.0));
-  if (ms >= 86400000) ms = 86399999;
-  return QDateTime(kDayZero.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::LocalTime);
-}
-
-void SplitDays(double days, QDate& date, QTime& time) {
-  double whole = std::floor(days);
-  qint64 ms = std::llround((days - whole) * 86400000.0);
-  if (ms >= 86400000) {
-    whole += 1;
-    ms -= 86400000;
-  }
-  date = kDayZero.addDays(qint64(whole));
-  time = QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
 }  // namespace kv

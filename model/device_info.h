@@ -7,6 +7,8 @@
 
 #include "model/modbus_item_list.h"
 
+#include "model/day_count.h"  // the day count once lived here; older callers still include this header
+
 namespace kv {
 
 // Device-type identifiers that name a family.
@@ -101,12 +103,5 @@ class TModBusRealTimeClockList : public TModbusItemList {
 // The ISO 8601 week date (year, week 1..53, day 1 = Monday .. 7), or an invalid date.
 QDate IsoWeekDate(int year, int week, int dayOfWeek);
 
-// Date-times as days since 1899-12-30 with the time as the fraction (the program's files
-// keep them so). No time-zone conversion.
-double DateTimeToDays(const QDateTime& t);
-QDateTime DaysToDateTime(double days);
-// Splits days into the date and the time of day (floor of the days, milliseconds rounded),
-// without going through a local date-time that a daylight-saving gap could make invalid.
-void SplitDays(double days, QDate& date, QTime& time);
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,32 @@ void BM_ExportCsv(benchmark::State& state) {
     if (!kv::ExportDataToText(list, o, out, &err)) state.SkipWithError(err.toStdString().c_str());
   }
 }
+// Memory of a loaded recording of 1,000,000 rows x 20 curves above the empty device list:
+// resident set growth, reported as counters (MB).
+size_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+void BM_RecordingMemory(benchmark::State& state) {
+  const std::string& file = RecordingFile();
+  for (auto _ : state) {
+    const size_t before = ResidentBytes();
+    kv::TDataAcquisitionDeviceList list;
+    kv::TDataAcquisitionDevice* d = list.Add(1, "A", 0);
+    for (int c = 0; c < kCurves; ++c) d->AddItem(nullptr);
+    d->LoadFile(QString::fromStdString(file));
+    const size_t after = ResidentBytes();
+    state.counters["rss_growth_MB"] = double(after - before) / (1 << 20);
+    state.counters["store_MB"] = double(d->Samples().MemoryBytes()) / (1 << 20);
+  }
+}
+BENCHMARK(BM_RecordingMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK(BM_ExportCsv)->Arg(kv::etfDefault)->Arg(kv::etfSeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

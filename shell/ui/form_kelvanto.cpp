@@ -233,12 +233,18 @@ void TFormKelvanto::BuildActions() {
     FOpenSave.InitialSaveDir = FSettings.CurrentFileDir;
     if (FOpenSave.SaveAs()) FSettings.CurrentFileDir = QFileInfo(FOpenSave.FileName()).absolutePath();
   });
+  a = MakeAction("ActionOpenDataAcqFile", TrQ("Open &Data Acquisition File..."));
+  connect(a, &QAction::triggered, this, [this] { OpenDataAcquisition(nullptr, true, false); });
+  // Not in a menu: recording without a device, for demonstrations and training.
+  a = MakeAction("ActionDataAcqSimulation", TrQ("Simulate data acquisition"));
+  a->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_S));
+  a->setShortcutContext(Qt::WindowShortcut);
+  addAction(a);
+  connect(a, &QAction::triggered, this, [this] { OpenDataAcquisition(nullptr, false, true); });
   // Screens of later work: present in the action list, hidden until they exist.
-  MakeAction("ActionOpenDataAcqFile", TrQ("Open Data Acquisition File..."), true);
   a = MakeAction("ActionFileCompareFiles", TrQ("Compare Files..."));
   connect(a, &QAction::triggered, this, [this] { CompareFiles(); });
-  // Hidden until the family frames write their workbooks.
-  a = MakeAction("ActionExportToExcel", TrQ("Export Settings to Excel..."), true);
+  a = MakeAction("ActionExportToExcel", TrQ("Export Settings to Excel..."));
   connect(a, &QAction::triggered, this, [this] {
     QString fileName;
     if (ExportFileNameHook) {
@@ -804,6 +810,7 @@ void TFormKelvanto::BuildDeviceFrame(TDeviceType t) {
     }
     frame->OnMessageDlg = [this](QObject*, const QString& msg, int, QMessageBox::StandardButtons buttons,
                                  QMessageBox::Icon type) { return ShowMessageDlg(msg, type, buttons); };
+    frame->OnDataAcquisition = [this](QObject* sender) { OpenDataAcquisition(sender, false, false); };
     if (auto* row = FClientArea->findChild<QHBoxLayout*>(QStringLiteral("ClientRow"))) row->addWidget(frame, 1);
     FCurrentFrame = frame;
 

@@ -131,6 +131,9 @@ class TFormKelvanto : public QMainWindow {
   void SaveSettings();
   // The first show's work (runs once, right after the window is shown).
   void InitialShow();
+  // The recording workspace: from a device screen (sender, for its status rows and
+  // controls), in open-file mode from the File menu, or simulating (Ctrl+Alt+Shift+S).
+  void OpenDataAcquisition(QObject* sender, bool openFileMode, bool simulation);
 
  signals:
   void InitialShowFinished();

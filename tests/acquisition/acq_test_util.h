@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QTime>
 
-#include "model/device_info.h"
+#include "model/day_count.h"
 #include "model/modbus_item_list.h"
 
 namespace kv::test {

@@ -361,10 +361,6 @@ TEST_F(FormTest, CollectedMessagesShowOnceSortedWithoutDuplicates) {
 TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   auto f = Make();
   ShowAndWait(*f);
-  for (const char* name : {"ActionOpenDataAcqFile", "ActionExportToExcel"}) {
-    ASSERT_NE(f->Action(name), nullptr) << name;
-    EXPECT_FALSE(f->Action(name)->isVisible()) << name;
-  }
   // The mobile exchange belongs to the QVA alone.
   EXPECT_FALSE(f->Action("ActionImportFromKelvantoMobile")->isVisible());
   EXPECT_FALSE(f->Action("ActionExportToKelvantoMobile")->isVisible());
@@ -373,7 +369,7 @@ TEST_F(FormTest, LaterScreensStayHiddenAndControlsCarryNames) {
   f->Action("ActionDeviceQVA")->trigger();
   EXPECT_TRUE(f->Action("ActionImportFromKelvantoMobile")->isVisible());
   EXPECT_TRUE(f->Action("ActionExportToKelvantoMobile")->isVisible());
-  for (const char* name : {"ActionFileOpen", "ActionFileSave", "ActionFileSaveAs", "ActionFileExit", "ActionAbout",
+  for (const char* name : {"ActionFileOpen", "ActionFileSave", "ActionFileSaveAs", "ActionOpenDataAcqFile", "ActionExportToExcel", "ActionFileExit", "ActionAbout",
                            "ActionHelpRDC210DataSheet", "ActionHelpQVADataSheet", "ActionDeviceQVA", "ActionDeviceRead",
                            "ActionDeviceWrite", "ActionFileCompareFiles", "ActionDeviceConfigureMultiple"})
     EXPECT_TRUE(f->Action(name)->isVisible()) << name;
