@@ -824,6 +824,8 @@ bool TFrameRDC210Main::ReadParameters() {
   }
   if (ok) {
     SetUIParameters();
+    // The controller may run a control mode already: its tabs come as if it had been chosen.
+    ApplyTabVisibility();
     if (TFrameRDC210Page* p = Page(TRDC210PageKind::System)) p->RefreshTemperatureUnit();
     // A kind that did not fit the functions shown now was reset; say so with the check's
     // report, which would otherwise replace it at once.

@@ -50,15 +50,18 @@ constexpr char kPassword[] = "123";
 // pseudo-terminal pair with the simulator on the other.
 class TRDC210FrameFixture {
  public:
-  explicit TRDC210FrameFixture(const QString& version, TDeviceType type = dtRDC210) : FType(type) {
+  explicit TRDC210FrameFixture(const QString& version, TDeviceType type = dtRDC210, const QStringList& simArgs = {})
+      : FType(type) {
     qputenv("KELVANTO_DEVSIM_COMMISSIONING_PASSWORD", kPassword);
     QString err;
     if (!Pty.Start(&err)) {
       Error = err;
       return;
     }
-    if (!Sim.Start({"--serial", Pty.B(), "--parity", "N", "--family", type == dtRDC260 ? "rdc260" : "rdc210",
-                    "--version", version, "--freeze", "--log", Sim.LogFile()},
+    if (!Sim.Start(QStringList{"--serial", Pty.B(), "--parity", "N", "--family",
+                               type == dtRDC260 ? "rdc260" : "rdc210", "--version", version, "--freeze", "--log",
+                               Sim.LogFile()} +
+                       simArgs,
                    1, &err)) {
       Error = err;
       return;
@@ -299,6 +302,17 @@ TEST(FrameRDC210Main, ReadFillsPagesAndGridsAndWriteRoundTrips) {
 
 // The application panel and the 3470 write start at 1.60; the analogue inputs are
 // numbered the old way up to 1.69.
+// A controller that already runs a control mode: after reading it every tab of a chosen
+// mode is there, as after choosing the mode by hand.
+TEST(FrameRDC210Main, ReadingAControllerWithAModeShowsItsTabs) {
+  TRDC210FrameFixture f("2.05", dtRDC210, {"--demo"});
+  ASSERT_TRUE(f.Error.isEmpty()) << f.Error.toStdString();
+  ASSERT_TRUE(f.Connected()) << f.Messages.join('\n').toStdString();
+  ASSERT_TRUE(f.Read()) << f.Frame->ParamErrors.join('\n').toStdString();
+  for (const char* tab : {"TabQuickSetup", "TabIOConfiguration", "TabDetails", "TabStatus", "TabActions"})
+    EXPECT_TRUE(f.Frame->MainTabs()->isTabVisible(f.Frame->MainTabIndex(tab))) << tab;
+}
+
 TEST(FrameRDC210Main, ControllerVersionsDecidePanelMenuAndAnalogueInputs) {
   struct TCase {
     const char* Version;
