@@ -208,6 +208,8 @@ void TDataAcquisitionPlotItem::UpdateLegendValue() {
   }
   FLegendItem.FValue->setText(text);
   FLegendItem.FValue->adjustSize();
+  // A value longer than the legend was laid out for widens it; it would be cut off else.
+  if (FLegendItem.FValue->geometry().right() + 5 > FList->FLegendBox->width()) FList->PositionLegend();
 }
 
 int TDataAcquisitionPlotItem::LabelWidth() const {
