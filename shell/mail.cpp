@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/mail.h"
 
-#include <QMutex>
-#include <QProcess>
 #include <QStandardPaths>
 
+#include "model/outside_programs.h"
 #include "model/translate_qt.h"
 
 namespace kv {
 
 namespace {
-QMutex gOpenerMutex;
-TUrlOpener gOpener;
 
 // Addresses as the mail program takes them: ";" or "," separated, blanks trimmed.
 QStringList SplitAddresses(const QString& list) {
@@ -69,11 +66,6 @@ QString BuildMailtoUrl(const QString& to, const QString& subject, const QString&
   return CutMailCommand(url, kMaxMailCommandLength);
 }
 
-void SetMailUrlOpener(TUrlOpener opener) {
-  QMutexLocker lock(&gOpenerMutex);
-  gOpener = std::move(opener);
-}
-
 bool SendFileByMail(const QString& subject, const QString& body, bool showDialog, const QStringList& attachments,
                     const QString& to, const QString& cc, const QString& bcc) {
   const QString xdgEmail = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
@@ -89,16 +81,10 @@ bool SendFileByMail(const QString& subject, const QString& body, bool showDialog
     // no address anyway.
     for (const QString& a : SplitAddresses(to))
       if (!a.startsWith(QLatin1Char('-'))) args << a;
-    if (QProcess::startDetached(xdgEmail, args)) return true;
+    if (OutsidePrograms().StartDetached(xdgEmail, args)) return true;
   }
-  TUrlOpener opener;
-  {
-    QMutexLocker lock(&gOpenerMutex);
-    opener = gOpener;
-  }
-  if (!opener) return false;
   const QString url = BuildMailtoUrl(SplitAddresses(to).join(QLatin1Char(',')), subject, BodyWithAttachmentNote(body, attachments));
-  return opener(QUrl(url, QUrl::TolerantMode));
+  return OutsidePrograms().OpenUrl(QUrl(url, QUrl::TolerantMode));
 }
 
 }  // namespace kv

@@ -27,14 +27,9 @@ QString BodyWithAttachmentNote(const QString& body, const QStringList& attachmen
 // escaped body, cut to kMaxMailCommandLength characters.
 QString BuildMailtoUrl(const QString& to, const QString& subject, const QString& body);
 
-// Opens a URL with the desktop (the window sets QDesktopServices::openUrl); true when
-// a handler started.
-using TUrlOpener = std::function<bool(const QUrl& url)>;
-void SetMailUrlOpener(TUrlOpener opener);
-
 // With xdg-email on PATH: starts it detached with --subject, --body, --cc, --bcc,
 // --attach <file> per attachment and the addresses. Otherwise the mailto: link (with the
-// attachment note in the body) goes to the URL opener. False when nothing could be
+// attachment note in the body) is opened with the desktop. False when nothing could be
 // started (the caller shows its own message). showDialog is kept for the callers: both
 // ways always show the message to the user before sending.
 bool SendFileByMail(const QString& subject, const QString& body, bool showDialog,

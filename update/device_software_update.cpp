@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "update/device_software_update.h"
-#include "model/translate_qt.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTimer>
 
 #include "base/translate.h"
+#include "model/outside_programs.h"
+#include "model/translate_qt.h"
 #include "update/product_version.h"
 
 namespace kv {
@@ -90,35 +88,13 @@ bool TWPXSoftwareUpdate::Execute() {
   if (OnConfirm && !OnConfirm(question)) return finish(false);
 
   if (OnDisconnectModbus) OnDisconnectModbus();
-  QProcess proc;
-  proc.setProgram(FlashProgramPath());
-  proc.setArguments(Arguments());
-  if (OnOutput) {
-    // Shown live in the dialog instead of a terminal window of its own.
-    proc.setProcessChannelMode(QProcess::MergedChannels);
-    connect(&proc, &QProcess::readyReadStandardOutput, &proc,
-            [&] { OnOutput(QString::fromLocal8Bit(proc.readAllStandardOutput())); });
-  } else {
-    proc.setProcessChannelMode(QProcess::ForwardedChannels);
-  }
-  proc.start();
-  bool ran = proc.waitForStarted(10000);
-  if (ran) {
-    // Keep the window alive while the flashing program works.
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(TimeoutMs);
-    if (proc.state() != QProcess::NotRunning) loop.exec();
-    if (proc.state() != QProcess::NotRunning) {
-      proc.kill();
-      proc.waitForFinished(5000);
-      ran = false;
-    }
-  }
-  if (OnOutput && proc.bytesAvailable() > 0) OnOutput(QString::fromLocal8Bit(proc.readAllStandardOutput()));
+  TOutsideRun run;
+  run.Program = FlashProgramPath();
+  run.Arguments = Arguments();
+  run.OnOutput = OnOutput;  // shown live in the dialog instead of a terminal window of its own
+  run.TimeoutMs = TimeoutMs;
+  // A flashing program that crashed or was ended at the time limit did not update the device.
+  const bool ran = OutsidePrograms().Run(run).Ok();
   if (ran) {
     FIsUpdated = true;
     if (OnStatus) OnStatus(TrQ("Done updating the device software. You can now close this dialog"));

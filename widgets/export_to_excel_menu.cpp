@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/export_to_excel_menu.h"
+#include "model/outside_programs.h"
 #include "model/translate_qt.h"
 
 #include "widgets/grid_roles.h"
@@ -11,7 +12,6 @@
 #include <QBrush>
 #include <QBuffer>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFont>
 #include <QHeaderView>
@@ -157,7 +157,7 @@ void TAdvSGExportToExcelMenu::Create(bool includeCopyTable, bool includeCopyCell
     }
   };
   FExporter.OnError = [this](const QString& message) { QMessageBox::critical(FGrid, TrQ("Error"), message); };
-  FExporter.OnOpenFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+  FExporter.OnOpenFile = [](const QString& file) { OutsidePrograms().OpenUrl(QUrl::fromLocalFile(file)); };
 }
 
 void TAdvSGExportToExcelMenu::ShowMenu(const QPoint& pos) {

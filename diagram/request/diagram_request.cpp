@@ -2,13 +2,11 @@
 #include "diagram/request/diagram_request.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "base/ini_file.h"
+#include "model/outside_programs.h"
 
 namespace kv {
 
@@ -133,28 +131,15 @@ bool WriteDiagramRequest(const QString& requestFile, const QString& databaseFile
 }
 
 bool RunLintrace(const QString& programDir, int timeoutMs, const QString& requestFile) {
-  QProcess proc;
+  TOutsideRun run;
   // Our own renderer beside the program, never whatever a search of PATH would find.
-  proc.setProgram(QDir(programDir).absoluteFilePath(QStringLiteral("lintrace")));
-  if (!requestFile.isEmpty()) proc.setArguments({QFileInfo(requestFile).absoluteFilePath()});
-  proc.setWorkingDirectory(programDir);
-  proc.setStandardOutputFile(QProcess::nullDevice());
-  proc.setStandardErrorFile(QProcess::nullDevice());
-  proc.start();
-  if (!proc.waitForStarted(10000)) return false;
-  QEventLoop loop;
-  QTimer limit;
-  limit.setSingleShot(true);
-  QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  limit.start(timeoutMs);
-  if (proc.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (proc.state() != QProcess::NotRunning) {
-    proc.kill();
-    proc.waitForFinished(5000);
-    return false;
-  }
-  return true;
+  run.Program = QDir(programDir).absoluteFilePath(QStringLiteral("lintrace"));
+  if (!requestFile.isEmpty()) run.Arguments = {QFileInfo(requestFile).absoluteFilePath()};
+  run.WorkingDir = programDir;
+  run.DiscardOutput = true;
+  run.TimeoutMs = timeoutMs;
+  run.ExcludeUserInput = true;
+  return OutsidePrograms().Run(run).Ok();
 }
 
 bool CreateElectricalDiagram(const TDeviceProperties& device, const QString& pdfFile, const QString& programDir,

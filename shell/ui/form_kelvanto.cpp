@@ -45,6 +45,7 @@
 #include "tools/ui/multi_config_setup_dlg.h"
 #include "tools/ui/scan_network_dlg.h"
 #include "tools/ui/select_files_to_compare_dlg.h"
+#include "model/outside_programs.h"
 #include "model/process_state.h"
 #include "shell/mail.h"
 #include "screens/qva/frame_qva_main.h"
@@ -107,8 +108,8 @@ TFormKelvanto::TFormKelvanto(TFormKelvantoOptions options, QWidget* parent)
     : QMainWindow(parent), FOptions(std::move(options)) {
   setObjectName(QStringLiteral("FormKelvanto"));
   setWindowIcon(ProgramIcon());
-  // Without xdg-email a mail goes out as a mailto link through the desktop.
-  SetMailUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+  // Files and links open with the desktop's handler.
+  SetDesktopUrlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
   // Parameter controls stay quiet until the first show has run.
   SetUIChangeEventsEnabled(false);
   FAllowChangeFrame = true;

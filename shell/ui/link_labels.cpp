@@ -1,29 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/link_labels.h"
 
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrlQuery>
 
+#include "model/outside_programs.h"
 #include "widgets/visual_style.h"
 
 namespace kv {
 
-namespace {
-TOpenUrlHook& Hook() {
-  static TOpenUrlHook hook;
-  return hook;
-}
-}  // namespace
-
-void SetOpenUrlHook(TOpenUrlHook hook) { Hook() = std::move(hook); }
-
-bool OpenUrl(const QUrl& url) {
-  if (Hook()) return Hook()(url);
-  return QDesktopServices::openUrl(url);
-}
+bool OpenUrl(const QUrl& url) { return OutsidePrograms().OpenUrl(url); }
 
 TpkzEMailLabel::TpkzEMailLabel(QWidget* parent) : QLabel(parent) {
   setCursor(Qt::PointingHandCursor);

@@ -8,9 +8,7 @@
 
 namespace kv {
 
-// Opens a URL with the desktop; replaced by tests. Returns whether a handler started.
-using TOpenUrlHook = std::function<bool(const QUrl& url)>;
-void SetOpenUrlHook(TOpenUrlHook hook);
+// Opens a URL with the desktop (through OutsidePrograms()); whether a handler started.
 bool OpenUrl(const QUrl& url);
 
 // A label in three colours (window text; blue under the pointer; red while pressed),

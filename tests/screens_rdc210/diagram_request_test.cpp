@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,7 +24,7 @@ TEST(ElectricalDiagram, TheButtonsRunProducesAPdfThatOpensAndCancelStartsNothing
   frame.show();
   TElectricalDiagramHooks& hooks = ElectricalDiagramHooks();
   const TElectricalDiagramHooks saved = hooks;
-  QStringList opened;
+  test::Outside().Clear();
   QString proposed;
   QString windowText;
   bool frameEnabledMeanwhile = true, windowVisible = false;
@@ -32,7 +33,6 @@ TEST(ElectricalDiagram, TheButtonsRunProducesAPdfThatOpensAndCancelStartsNothing
     proposed = p;
     return dir.filePath("wiring");
   };
-  hooks.OpenPdf = [&](const QString& f) { opened << f; };
   hooks.OnWindowShown = [&](TCreatePdfDlg* w) {
     windowText = w->TextLabel()->text();
     windowVisible = w->isVisible();
@@ -53,7 +53,9 @@ TEST(ElectricalDiagram, TheButtonsRunProducesAPdfThatOpensAndCancelStartsNothing
   EXPECT_FALSE(frameEnabledMeanwhile);
   EXPECT_TRUE(frame.isEnabled());
   const QString pdf = dir.filePath("wiring.pdf");
-  EXPECT_EQ(opened, QStringList{pdf});
+  EXPECT_EQ(test::Outside().OpenedFiles(), QStringList{pdf});
+  ASSERT_EQ(test::Outside().Runs.size(), 1);
+  EXPECT_EQ(test::Outside().Runs[0].Program, QDir(test::BinDir()).absoluteFilePath("lintrace"));
   QProcess info;
   info.start("pdfinfo", {pdf});
   ASSERT_TRUE(info.waitForFinished(30000));
@@ -62,7 +64,7 @@ TEST(ElectricalDiagram, TheButtonsRunProducesAPdfThatOpensAndCancelStartsNothing
 
   // Cancelled: nothing runs, nothing opens. A renderer that is not there writes nothing:
   // nothing opens, and nothing is said.
-  opened.clear();
+  test::Outside().Clear();
   hooks.AskFileName = [](QWidget*, const QString&) { return QString(); };
   EXPECT_FALSE(RunElectricalDiagram(&frame, device.get(), "RDC 210", &frame));
   QTemporaryDir empty;
@@ -70,7 +72,7 @@ TEST(ElectricalDiagram, TheButtonsRunProducesAPdfThatOpensAndCancelStartsNothing
   hooks.AskFileName = [&](QWidget*, const QString&) { return dir.filePath("none.pdf"); };
   hooks.OnWindowShown = nullptr;
   EXPECT_FALSE(RunElectricalDiagram(&frame, device.get(), "RDC 210", &frame));
-  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(test::Outside().Opened.isEmpty());
   EXPECT_FALSE(QFile::exists(dir.filePath("none.pdf")));
   EXPECT_TRUE(frame.isEnabled());
   hooks = saved;

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "shell/mail.h"
+#include "tests/support/test_support.h"
 
 using namespace kv;
 
@@ -73,50 +74,46 @@ struct PathGuard {
 }  // namespace
 
 TEST(Mail, XdgEmailGetsArgumentsAndAttachments) {
+  test::TRecordedOutsidePrograms outside;
+  SetOutsidePrograms(&outside);
   QTemporaryDir dir;
-  const QString out = dir.path() + "/args.txt";
   const QString script = dir.path() + "/xdg-email";
   {
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    // Writes its arguments one per line, then renames, so the test never reads half a file.
-    f.write(QString("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\n")
-                .arg(out)
-                .toUtf8());
+    f.write("#!/bin/sh\n");
   }
   QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   PathGuard path(dir.path() + ":/usr/bin:/bin");
-  bool openerUsed = false;
-  SetMailUrlOpener([&](const QUrl&) { return openerUsed = true; });
   const QString attachment = dir.path() + "/Plant 1; rm -rf.kvset";
-  ASSERT_TRUE(SendFileByMail("Kelvanto mobile file", "", true, {attachment}, "a@x.org; b@y.org"));
-  QElapsedTimer t;
-  t.start();
-  while (!QFile::exists(out) && t.elapsed() < 10000) QThread::msleep(20);
-  QFile f(out);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-  EXPECT_EQ(args, QStringList({"--utf8", "--subject", "Kelvanto mobile file", "--attach", attachment, "a@x.org",
-                               "b@y.org"}));
-  EXPECT_FALSE(openerUsed);
-  SetMailUrlOpener({});
+  EXPECT_TRUE(SendFileByMail("Kelvanto mobile file", "", true, {attachment}, "a@x.org; b@y.org"));
+  ASSERT_EQ(outside.Detached.size(), 1);
+  EXPECT_EQ(outside.Detached[0].Program, script);
+  // One argument each, the attachment's blanks and ';' included: no shell ever sees them.
+  EXPECT_EQ(outside.Detached[0].Arguments, QStringList({"--utf8", "--subject", "Kelvanto mobile file", "--attach",
+                                                        attachment, "a@x.org", "b@y.org"}));
+  EXPECT_TRUE(outside.Opened.isEmpty());
+  // The mail program did not start: the link goes to the desktop instead.
+  outside.Clear();
+  outside.DetachAnswer = false;
+  EXPECT_TRUE(SendFileByMail("s", "", true, {}, "a@x.org"));
+  EXPECT_EQ(outside.Opened.size(), 1);
+  SetOutsidePrograms(nullptr);
 }
 
-TEST(Mail, WithoutXdgEmailTheLinkGoesToTheOpener) {
+TEST(Mail, WithoutXdgEmailTheLinkGoesToTheDesktop) {
+  test::TRecordedOutsidePrograms outside;
+  SetOutsidePrograms(&outside);
   QTemporaryDir empty;
   PathGuard path(empty.path());
-  SetMailUrlOpener({});
-  EXPECT_FALSE(SendFileByMail("s", "b", true, {"/p/a.kvset"}));  // nothing to start
-  QUrl seen;
-  SetMailUrlOpener([&](const QUrl& u) {
-    seen = u;
-    return true;
-  });
   EXPECT_TRUE(SendFileByMail("Kelvanto mobile file", "", true, {"/p/a b.kvset"}, "a@x.org"));
-  EXPECT_EQ(seen.toString(QUrl::FullyEncoded),
+  EXPECT_TRUE(outside.Detached.isEmpty());
+  ASSERT_EQ(outside.Opened.size(), 1);
+  EXPECT_EQ(outside.Opened[0].toString(QUrl::FullyEncoded),
             "mailto:a@x.org?subject=Kelvanto%20mobile%20file&body=Project%20file%20could%20not%20be%20attached%"
             "20automatically.%20Please%20manually%20attach%20the%20project%20file:%0A/p/a%20b.kvset");
-  SetMailUrlOpener([](const QUrl&) { return false; });
+  // Nothing could be started: the caller tells the user.
+  outside.OpenAnswer = false;
   EXPECT_FALSE(SendFileByMail("s", "b", true, {}));
-  SetMailUrlOpener({});
+  SetOutsidePrograms(nullptr);
 }

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "tests/support/test_support.h"
 #include "shell/ui/about_dlg.h"
 #include "shell/ui/dlg_splash.h"
 #include "shell/ui/link_labels.h"
@@ -98,11 +99,8 @@ TEST(AutomaticUpdatesDlg, WithoutAutomaticUpdatesOnlyTheManualGroupShows) {
 }
 
 TEST(LinkLabels, EMailLabelOpensMailtoWithSubjectAndUrlLabelItsAddress) {
-  QList<QUrl> opened;
-  SetOpenUrlHook([&](const QUrl& u) {
-    opened << u;
-    return true;
-  });
+  test::Outside().Clear();
+  const QList<QUrl>& opened = test::Outside().Opened;
   TpkzEMailLabel mail;
   mail.setText("support@example.com");
   mail.Subject = "RDC 210";
@@ -115,7 +113,6 @@ TEST(LinkLabels, EMailLabelOpensMailtoWithSubjectAndUrlLabelItsAddress) {
   TFrisellaURLLabel url;
   url.SetURL("https://www.example.com/kelvanto");
   emit url.linkActivated(url.URL());
-  SetOpenUrlHook({});
   ASSERT_EQ(opened.size(), 2);
   EXPECT_EQ(opened[0].toString(), "mailto:support@example.com?subject=RDC 210");
   EXPECT_EQ(opened[1].toString(), "https://www.example.com/kelvanto");

@@ -12,12 +12,15 @@
 #include "base/translate.h"
 #include "shell/data_module_main.h"
 #include "tests/shell_ui/shell_ui_test_support.h"
+#include "tests/support/test_support.h"
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
   kv::test::SetPrivateHome(home.path());
   std::setlocale(LC_ALL, "");
   QApplication app(argc, argv);
+  // Nothing a test does opens a viewer, a browser or a mail window.
+  kv::test::InstallRecordedOutsidePrograms();
   kv::TDataModuleMain dataModule;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "tests/support/test_support.h"
 #include "devices/device_properties_list.h"
 #include "devices/qva/qva_labels.h"
 #include "devices/qva/qva_properties.h"
@@ -50,7 +51,8 @@ TEST(QvaMobileActions, ExportHandsOverByMailAndImportRestores) {
   // No mail program on this machine: the user is told to send the file by hand.
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", files.path().toLocal8Bit());
-  SetMailUrlOpener([](const QUrl&) { return false; });
+  test::Outside().Clear();
+  test::Outside().OpenAnswer = false;
   const QString file = files.filePath("valve.kelvantomobile");
   f.OpenSaveHandler().ExecuteSaveDialog = [&](TFileDialogRequest& req) {
     EXPECT_TRUE(req.Filter.startsWith("Kelvanto mobile files (*.kelvantomobile)|*.kelvantomobile"));
@@ -69,5 +71,5 @@ TEST(QvaMobileActions, ExportHandsOverByMailAndImportRestores) {
   f.Action("ActionImportFromKelvantoMobile")->trigger();
   EXPECT_EQ(qva->MBItem(qva::ID56)->IntValue(), 33);
   EXPECT_EQ(qva->QVAName(), "Freezer 4");
-  SetMailUrlOpener(nullptr);
+  test::Outside().Clear();
 }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/test_support.h"
 #include "shell/main_settings.h"
 #include "shell/ui/form_kelvanto.h"
 #include "shell/ui/link_labels.h"
@@ -60,17 +61,13 @@ struct UpdateCheckTest : ::testing::Test {
   QTemporaryDir exeDir;  // no marker file: the check runs
   QTemporaryDir root;
   QStringList questions;
-  QList<QUrl> opened;
+  const QList<QUrl>& opened = test::Outside().Opened;
 
   void SetUp() override {
     QDir(root.path()).mkpath("Kelvanto");
-    SetOpenUrlHook([this](const QUrl& u) {
-      opened << u;
-      return true;
-    });
+    test::Outside().Clear();
   }
   void TearDown() override {
-    SetOpenUrlHook({});
     SetUpdateServerBaseAddress({});
   }
   void Publish(const QByteArray& versionFile, const QByteArray& package) {

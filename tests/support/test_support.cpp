@@ -305,4 +305,43 @@ bool PumpUntil(const std::function<bool()>& cond, int ms) {
   return true;
 }
 
+bool TRecordedOutsidePrograms::OpenUrl(const QUrl& url) {
+  Opened << url;
+  return OpenAnswer;
+}
+
+bool TRecordedOutsidePrograms::StartDetached(const QString& program, const QStringList& arguments) {
+  Detached << TStart{program, arguments};
+  return DetachAnswer;
+}
+
+TOutsideRunResult TRecordedOutsidePrograms::Run(const TOutsideRun& run) {
+  Runs << TStart{run.Program, run.Arguments};
+  if (OnRun)
+    if (std::optional<TOutsideRunResult> answer = OnRun(run)) return *answer;
+  return TOutsidePrograms::Run(run);
+}
+
+void TRecordedOutsidePrograms::Clear() {
+  Opened.clear();
+  Detached.clear();
+  Runs.clear();
+  OpenAnswer = DetachAnswer = true;
+  OnRun = nullptr;
+}
+
+QStringList TRecordedOutsidePrograms::OpenedFiles() const {
+  QStringList files;
+  for (const QUrl& u : Opened)
+    if (u.isLocalFile()) files << u.toLocalFile();
+  return files;
+}
+
+TRecordedOutsidePrograms& Outside() {
+  static TRecordedOutsidePrograms recorder;
+  return recorder;
+}
+
+void InstallRecordedOutsidePrograms() { SetOutsidePrograms(&Outside()); }
+
 }  // namespace kv::test

@@ -6,8 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
+#include <optional>
+
+#include "model/outside_programs.h"
 
 namespace kv::test {
 
@@ -117,6 +121,38 @@ class TPtyPair {
   TChildProcess FProcess;
   QString FA, FB;
 };
+
+// Stands in for every outside program while the tests run: files and links to open and
+// programs started detached (the e-mail program) are only recorded and answered; a
+// program run to its end (our own lintrace, a stand-in flashing program) really runs
+// unless OnRun answers for it. Every GUI test program puts it in place in its main, so no
+// test ever opens a browser, a viewer or a mail window.
+class TRecordedOutsidePrograms : public TOutsidePrograms {
+ public:
+  struct TStart {
+    QString Program;
+    QStringList Arguments;
+  };
+  bool OpenUrl(const QUrl& url) override;
+  bool StartDetached(const QString& program, const QStringList& arguments) override;
+  TOutsideRunResult Run(const TOutsideRun& run) override;
+  // Forgets what was recorded and puts the answers back to their defaults.
+  void Clear();
+  // Local files among the opened URLs.
+  QStringList OpenedFiles() const;
+
+  QList<QUrl> Opened;
+  QList<TStart> Detached;
+  QList<TStart> Runs;
+  bool OpenAnswer = true;    // what OpenUrl answers
+  bool DetachAnswer = true;  // what StartDetached answers
+  // Answers for a run instead of starting the program (nullopt: the program runs).
+  std::function<std::optional<TOutsideRunResult>(const TOutsideRun& run)> OnRun;
+};
+// The one recorder of this test program.
+TRecordedOutsidePrograms& Outside();
+// Puts Outside() in place of the real outside programs (each GUI test main calls it).
+void InstallRecordedOutsidePrograms();
 
 // Runs the thread's events until cond holds (true) or ms pass (false).
 bool PumpUntil(const std::function<bool()>& cond, int ms);

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -17,6 +16,7 @@
 
 #include "devices/device_properties.h"
 #include "diagram/request/diagram_request.h"
+#include "model/outside_programs.h"
 #include "model/translate_qt.h"
 
 namespace kv {
@@ -132,10 +132,7 @@ bool RunElectricalDiagram(QWidget* parent, TDeviceProperties* device, const QStr
     if (!error.isEmpty()) QMessageBox::critical(parent, TrQ("Create PDF"), error);
     return false;
   }
-  if (hooks.OpenPdf)
-    hooks.OpenPdf(pdf);
-  else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
+  OutsidePrograms().OpenUrl(QUrl::fromLocalFile(pdf));
   return true;
 }
 

@@ -30,8 +30,6 @@ class TCreatePdfDlg : public QDialog {
 struct TElectricalDiagramHooks {
   // The PDF to write; "" = cancelled. Unset: a save dialog ("PDF files (*.pdf)").
   std::function<QString(QWidget* parent, const QString& proposedName)> AskFileName;
-  // Opens the written PDF. Unset: the desktop's viewer.
-  std::function<void(const QString& pdfFile)> OpenPdf;
   // Where lintrace and the diagram database are; empty: beside this program.
   QString ProgramDir;
   // The renderer is ended after this long.

@@ -2,7 +2,6 @@
 #include "screens/rdc210/io/frame_export.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QUrl>
 #include <QVBoxLayout>
 
