@@ -86,6 +86,10 @@ class TFrameDeviceBase : public TFrameCommonBase {
   virtual void InitParameterRequest() {}
   virtual void SetUIParameters() {}
   virtual TLabelList* GetDataAcqStatusVars() { return StatusVars.get(); }
+  // What the recording asks (on this thread) before it reads from or writes to the device
+  // this screen opened it for: the screen's own check of the user's access level.
+  virtual bool DataAcqReadCheck() { return true; }
+  virtual bool DataAcqWriteCheck() { return true; }
   // Binds controls to a row through the parameter handler and notes every control that
   // lacks the handler its kind needs.
   virtual void AddParamControl(int index, const TParameterControls& mainControls, const TParameterControls& others);

@@ -83,8 +83,7 @@ class TFrameQVAMain : public TFrameDeviceBase {
   bool ServiceAccess();
   // The checks data acquisition asks before it writes to or reads from the QVA: writing
   // needs service access, reading is always allowed.
-  bool DataAcqWriteCheck() { return ServiceAccess(); }
-  bool DataAcqReadCheck() const { return true; }
+  bool DataAcqWriteCheck() override { return ServiceAccess(); }
   // One status update (the timer, the button and the start of automatic updates).
   void UpdateStatus();
   void SetOpeningDegree();

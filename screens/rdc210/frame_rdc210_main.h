@@ -76,7 +76,7 @@ class TFrameRDC210Main : public TFrameDeviceBase {
   // fails at once after four wrong entries on this frame.
   bool CheckValidPassword();
   // The data acquisition's check before it writes to the controller.
-  bool DataAcqWriteLevelCheck() { return CheckValidPassword(); }
+  bool DataAcqWriteCheck() override { return CheckValidPassword(); }
   int InvalidWriteAttempts() const { return FInvalidWriteAttempts; }
 
   // One update of the status tab; nothing without a connection.

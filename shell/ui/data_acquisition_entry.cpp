@@ -2,6 +2,7 @@
 // The main window's ways into the recording workspace: a device screen's "Data
 // Acquisition" button, "Open Data Acquisition File..." and the hidden simulation key.
 #include <QFileInfo>
+#include <QPointer>
 
 #include "acquisition/export_data_options.h"
 #include "acquisition/ui/frame_data_acquisition.h"
@@ -51,6 +52,13 @@ void TFormKelvanto::OpenDataAcquisition(QObject* sender, bool openFileMode, bool
                                QStringLiteral(".addparams"));
   w->SetupDataAcq(&conn, &list, frame && !openFileMode ? &frame->AdditionalParamDict : nullptr,
                   frame && !openFileMode ? frame->GetDataAcqStatusVars() : nullptr, FCurrentDeviceList);
+  if (frame && !openFileMode) {
+    // The screen that asked decides whether the recording may read and write (the
+    // evaporator controller asks for its commissioning password before a write).
+    QPointer<TFrameDeviceBase> asker(frame);
+    w->SetOnValidUserLevelRead([asker](QObject*, bool& allowed) { allowed = !asker || asker->DataAcqReadCheck(); });
+    w->SetOnValidUserLevelWrite([asker](QObject*, bool& allowed) { allowed = asker && asker->DataAcqWriteCheck(); });
+  }
   w->SetOpenFileMode(openFileMode);
   w->SetSimulation(simulation);
   dlg.exec();
