@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/sim_device.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -68,8 +69,9 @@ bool TSimRunner::SaveState(std::string& error) {
   return true;
 }
 
-void TSimRunner::Start(bool freeze) {
+void TSimRunner::Start(bool freeze, double speed) {
   FFreeze = freeze;
+  FSpeed = speed;
   FThread = std::thread([this] { Loop(); });
 }
 
@@ -85,7 +87,9 @@ void TSimRunner::Loop() {
     if (!FFreeze)
       for (auto& [key, device] : FDevices) {
         std::lock_guard g(device->FMutex);
-        device->Tick(dt);
+        // Fast-forwarded time in steps of at most a second, so the process model stays
+        // as smooth as in real time.
+        for (double left = dt * FSpeed; left > 0; left -= 1.0) device->Tick(std::min(left, 1.0));
       }
     if (now - lastSave > std::chrono::seconds(2)) {
       lastSave = now;

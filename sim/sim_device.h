@@ -84,7 +84,8 @@ class TSimRunner {
   // file that cannot be read.
   bool LoadState(const std::string& fileName, std::string& error);
   // Starts the clock; with freeze the process stands still and only requests change values.
-  void Start(bool freeze);
+  // `speed`: simulated seconds per real second (a night of a cold room in a minute at 480).
+  void Start(bool freeze, double speed = 1.0);
   void Stop();
   bool SaveState(std::string& error);
 
@@ -93,6 +94,7 @@ class TSimRunner {
   std::vector<std::pair<std::string, TSimDevice*>> FDevices;
   std::string FStateFile;
   bool FFreeze = false;
+  double FSpeed = 1.0;
   std::atomic<bool> FStop{false};
   std::thread FThread;
 };

@@ -166,6 +166,15 @@ const std::vector<TOptionRow>& Rows() {
        "electric defrost, the thermostat cycling within minutes and a defrost every few minutes); "
        "settings kept with --state win",
        [](const std::string&, TOptions& o, std::string&) { return o.Demo = true; }},
+      {"--speed", "N",
+       "the simulated process runs N times faster than the clock (1..3600; 480 shows a night of a "
+       "cold room in a minute)",
+       [](const std::string& v, TOptions& o, std::string& e) {
+         int n = 0;
+         if (!ToInt(v, n) || n < 1 || n > 3600) return e = "bad --speed (1..3600)", false;
+         o.Speed = n;
+         return true;
+       }},
       {"--freeze", nullptr, "the simulated process stands still: registers change only through requests",
        [](const std::string&, TOptions& o, std::string&) { return o.Freeze = true; }},
       {"--qva-fault", "askblock=B:N",

@@ -42,6 +42,8 @@ struct TOptions {
   std::string ImageFile;
   uint32_t Seed = 1;
   bool Freeze = false;
+  // Simulated seconds per real second of the process (1..3600).
+  double Speed = 1.0;
   // A running cold room for demonstrations instead of a controller fresh from the factory.
   bool Demo = false;
   int RebootMs = 3000;

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     if (!servers[0]->StartRtu(s.Path, s.Baud, s.Parity, s.StopBits, error)) return Fail(error, 1);
     std::cout << "ready rtu " << s.Path << " " << s.Baud << " " << s.Parity << " " << s.StopBits << std::endl;
   }
-  if (!devices.empty()) runner.Start(options.Freeze);
+  if (!devices.empty()) runner.Start(options.Freeze, options.Speed);
 
   while (!GStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   for (auto& s : servers) s->Stop();

@@ -33,7 +33,7 @@ TEST(DevSim, HelpAndBadCommandLines) {
   EXPECT_EQ(p.exitCode(), 0);
   const QString help = QString::fromUtf8(p.readAllStandardOutput());
   for (const char* option : {"--tcp", "--serial", "--baud", "--parity", "--stop", "--id", "--fault", "--log", "--map",
-                             "--family", "--version", "--password-file", "--state", "--seed", "--freeze", "--max-clients",
+                             "--family", "--version", "--password-file", "--state", "--seed", "--freeze", "--speed", "--max-clients",
                              "KELVANTO_DEVSIM_SERVICE_PASSWORD"})
     EXPECT_TRUE(help.contains(option)) << option;
 
@@ -47,6 +47,7 @@ TEST(DevSim, HelpAndBadCommandLines) {
                              {"--tcp", "127.0.0.1:0", "--family", "rdc210", "--version", "2"},
                              {"--tcp", "127.0.0.1:0", "--family", "qva", "--password-file", "/nonexistent/pw"},
                              {"--tcp", "127.0.0.1:0", "--max-clients", "0"},
+                             {"--tcp", "127.0.0.1:0", "--speed", "0"},
                              {"--bogus"}};
   for (const QStringList& args : bad) {
     p.start(DevSim(), args);
@@ -54,6 +55,18 @@ TEST(DevSim, HelpAndBadCommandLines) {
     EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
     EXPECT_FALSE(p.readAllStandardError().isEmpty()) << args.join(' ').toStdString();
   }
+}
+
+// A demonstration cold room fast-forwarded: a defrost comes every three simulated minutes,
+// so at 600 times the clock several have run within a couple of real seconds.
+TEST(DevSim, DemoRoomFastForwarded) {
+  test::TDevSim sim;
+  QString err;
+  ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--family", "rdc210", "--demo", "--speed", "600"}, 1, &err))
+      << err.toStdString();
+  simtest::TClient c(sim.TcpPort());
+  ASSERT_TRUE(c.Connected);
+  EXPECT_TRUE(test::PumpUntil([&] { return c.Read(3180) >= 3; }, 10000)) << c.Read(3180);  // S19, defrost count
 }
 
 // Several clients at once, each with its own connection; SIGTERM ends the simulator
