@@ -44,6 +44,7 @@ struct TDevOptions {
   bool Trace = false;          // --trace: print "shown" and "raised" lines
   bool PrintCaptions = false;  // --print-captions: print every menu's and action's caption and end
   QString Tour;             // --tour <folder>: read the device, picture every tab in both styles, end
+  QString TourTcp;          // --tour-tcp <IPv4>: the tour's device is on Modbus TCP at this address
 };
 
 TDevOptions TakeDevOptions(QStringList& args) {
@@ -59,6 +60,7 @@ TDevOptions TakeDevOptions(QStringList& args) {
     else if (a == QLatin1String("--show-dialog")) value(o.ShowDialog);
     else if (a == QLatin1String("--family")) value(o.Family);
     else if (a == QLatin1String("--tour")) value(o.Tour);
+    else if (a == QLatin1String("--tour-tcp")) value(o.TourTcp);
     else if (a == QLatin1String("--quit-after-show")) { o.QuitAfterShow = true; args.remove(i); }
     else if (a == QLatin1String("--trace")) { o.Trace = true; args.remove(i); }
     else if (a == QLatin1String("--print-captions")) { o.PrintCaptions = true; args.remove(i); }
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
       return;
     }
     if (!dev.Tour.isEmpty()) {
-      QTimer::singleShot(0, &form, [&form, &dev] { kv::RunTour(form, dev.Tour); });
+      QTimer::singleShot(0, &form, [&form, &dev] { kv::RunTour(form, dev.Tour, dev.TourTcp); });
       return;
     }
     if (!dev.ShowDialog.isEmpty()) {

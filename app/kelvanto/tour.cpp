@@ -4,14 +4,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 
 #include "screens/frame_device_base.h"
 #include "screens/frame_device_connection.h"
+#include "screens/qva/service_password_dlg.h"
 #include "shell/ui/form_kelvanto.h"
 
 namespace kv {
@@ -78,10 +84,40 @@ struct TTour {
   }
 };
 
+// Answers what a modal dialog asks while the tour runs: message boxes with OK (their text
+// printed), the QVA's service password from the environment.
+void AnswerModal() {
+  QWidget* w = QApplication::activeModalWidget();
+  if (auto* box = qobject_cast<QMessageBox*>(w)) {
+    std::printf("message: %s\n", qPrintable(box->text().replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    std::fflush(stdout);
+    box->done(QMessageBox::Ok);
+  } else if (auto* dlg = qobject_cast<TServicePasswordDlg*>(w)) {
+    const QString password = qEnvironmentVariable("KV_TOUR_SERVICE_PASSWORD");
+    if (QLineEdit* edit = dlg->findChild<QLineEdit*>(); edit && !password.isEmpty()) {
+      edit->setText(password);
+      dlg->accept();
+    } else {
+      dlg->reject();
+    }
+  }
+}
+
 }  // namespace
 
-void RunTour(TFormKelvanto& form, const QString& folder, int connectTimeoutMs) {
+void RunTour(TFormKelvanto& form, const QString& folder, const QString& tcpHost, int connectTimeoutMs) {
   QDir().mkpath(folder);
+  auto* modal = new QTimer(&form);
+  QObject::connect(modal, &QTimer::timeout, &AnswerModal);
+  modal->start(50);
+  if (TFrameDeviceConnection* dc = form.DeviceConnection(); dc && !tcpHost.isEmpty()) {
+    const QHostAddress host(tcpHost);
+    if (auto* tcp = dc->findChild<QRadioButton*>(QStringLiteral("RBModbusTCP")); tcp && !host.isNull()) {
+      tcp->click();
+      dc->SetDeviceAddress(host.toIPv4Address());
+      dc->CheckConnection();
+    }
+  }
   form.MessageBoxHook = [](QMessageBox::Icon, const QString& text, QMessageBox::StandardButtons) {
     std::printf("message: %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
     std::fflush(stdout);

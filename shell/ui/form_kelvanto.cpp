@@ -1153,7 +1153,10 @@ void TFormKelvanto::InitialShow() {
   };
   connect(FMainVersionHandler, &TVersionHandler::OnError, this, failed);
   connect(FMainVersionHandler, &TVersionHandler::OnVersionCheckFailed, this, failed);
-  if (!FNoAutoUpdate && FSettings.AutomaticUpdates) StartVersionCheck();
+  if (!FNoAutoUpdate && FSettings.AutomaticUpdates)
+    StartVersionCheck();
+  else
+    FLblUpdateStatus->clear();  // without a check nobody knows whether this version is old
 
   // A device already on the chosen link sets the family without a question.
   FConfirmDeviceChange = false;

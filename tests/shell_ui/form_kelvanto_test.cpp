@@ -100,10 +100,11 @@ TEST_F(FormTest, WithoutSettingsFileStartsLightWithDefaultsAndMakesFolders) {
     EXPECT_TRUE(QFileInfo(QFileInfo(MainSettingsFileName()).absolutePath()).isDir());
     EXPECT_EQ(f->windowTitle(), "Kelvanto - Untitled.kvset");
     ShowAndWait(*f);
-    // The marker file hides "Updates..." and no check ran.
+    // The marker file hides "Updates..." and no check ran: the window claims nothing
+    // about how old this version is.
     EXPECT_TRUE(f->NoAutoUpdate());
     EXPECT_FALSE(f->Action("ActionUpdates")->isVisible());
-    EXPECT_EQ(f->findChild<QLabel*>("LblUpdateStatus")->text(), "You are running an old version of Kelvanto");
+    EXPECT_EQ(f->findChild<QLabel*>("LblUpdateStatus")->text(), "");
     EXPECT_EQ(f->DeviceType(), dtRDC210);
     EXPECT_TRUE(f->Action("ActionDeviceRDC210")->isChecked());
     EXPECT_FALSE(f->Action("ActionDeviceRDC260")->isVisible());
