@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -77,6 +78,12 @@ struct TTour {
       tabs->setCurrentIndex(i);
       Settle(300);
       const QString name = path.isEmpty() ? FileSafe(tabs->tabText(i)) : path + QLatin1Char('-') + FileSafe(tabs->tabText(i));
+      // A status page shows the device's read-outs once they were asked for.
+      for (QPushButton* b : tabs->widget(i)->findChildren<QPushButton*>(QStringLiteral("BtnUpdateStatus")))
+        if (b->isVisible() && b->isEnabled()) {
+          b->click();
+          Settle(1500);
+        }
       const QList<QTabWidget*> inner = InnerTabs(tabs->widget(i));
       if (inner.isEmpty()) Shot(name);
       for (QTabWidget* t : inner) Visit(t, name);
