@@ -527,6 +527,8 @@ void TRdc210Device::WriteReadOuts() {
   SetValue(S21, mainOn && FDefrostSecs < 0 ? 100 : 0);
   SetValue(S22, FRunSecs / 3600.0);
   SetValue(S23, mainOn ? 1 : 0);
+  // The wet-return / suction-line valve stands open while the room runs, shut for a defrost.
+  SetValue(S28, mainOn && FDefrostSecs < 0 ? 100 : 0);
   SetValue(S29, Value(T03));
   SetValue(S32, kEvapTarget);
   SetValue(M02, mainOn ? 1 : 0);
