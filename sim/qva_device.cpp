@@ -494,9 +494,18 @@ void TQvaDevice::Tick(double dt) {
     FRequested = FOD;
   } else if (modulating) {
     FStatus = 0;
-    // Nothing is wired to the simulated analogue input: it reads 0 mA / 0 V, which the
-    // live-zero signal types report as an error, sending the valve to its safe state.
-    if (input == 4) {
+    // Without the demonstration nothing is wired to the simulated analogue input: it
+    // reads 0 mA / 0 V, which the live-zero signal types report as an error, sending the
+    // valve to its safe state.
+    if (FDemo && input >= 0 && input <= 3) {
+      FDemoSecs += dt;
+      const double demand = std::clamp(0.45 + 0.25 * std::sin(2 * M_PI * FDemoSecs / 300.0) +
+                                           0.08 * std::sin(2 * M_PI * FDemoSecs / 47.0) + Noise(0.005),
+                                       0.0, 1.0);
+      const double low = input == 1 ? 4.0 : input == 3 ? 2.0 : 0.0, high = input <= 1 ? 20.0 : 10.0;
+      FInputSignal = low + demand * (high - low);
+      FRequested = 100.0 * (IntValue(ID13) != 0 ? 1.0 - demand : demand);
+    } else if (input == 4) {
       FRequested = Value(ID203);
     } else if (input == 0 || input == 2) {
       FRequested = IntValue(ID13) != 0 ? 100 : 0;
@@ -562,8 +571,9 @@ void TQvaDevice::WriteReadOuts() {
   SetValue(ID241, FAlarms);
   SetValue(ID248, FWarnings);
   SetValue(ID37, 0);
-  SetValue(ID34, 0);
-  SetValue(ID35, 0);
+  const int input = IntValue(ID3);
+  SetValue(ID34, FDemo && (input == 0 || input == 1) ? FInputSignal : 0.0);
+  SetValue(ID35, FDemo && (input == 2 || input == 3) ? FInputSignal : 0.0);
   // The output follows the opening degree; an alarm drives it to the alarm level.
   const int ao = IntValue(ID18), aoAlarm = IntValue(ID19);
   double out = ao == 1 ? 0.2 * FOD : ao == 2 ? 4.0 + 0.16 * FOD : 0.0;
@@ -578,6 +588,17 @@ void TQvaDevice::WriteReadOuts() {
   const double days = (FRunSecs - FServiceSecs) / 86400.0, interval = IntValue(ID234);
   SetValue(ID50, std::max(0.0, std::floor(interval - days)));
   SetValue(ID233, std::max(0.0, std::floor(days - interval)));
+}
+
+void TQvaDevice::StartDemo() {
+  FDemo = true;
+  SetValue(ID1, 0);  // automatic
+  SetValue(ID2, 0);  // modulating
+  SetValue(ID3, 1);  // 4-20 mA
+  SetValue(ID8, 4);  // a valve is mounted, so there is no configuration warning
+  SetValue(ID253, 2);
+  SetValue(ID18, 2);  // the position goes out as 4-20 mA
+  WriteReadOuts();
 }
 
 // Kept across runs: the settings, counters and event log (never the password), and the

@@ -51,6 +51,9 @@ class TQvaDevice : public TSimDevice {
   void Tick(double seconds) override;
   std::vector<std::string> SaveState() const override;
   void RestoreState(const std::vector<std::string>& lines) override;
+  // A valve in operation: mounted valve known, automatic modulating mode on a 4-20 mA
+  // signal from a room controller whose demand rises and falls over a few minutes.
+  void StartDemo() override;
 
   static constexpr uint16_t kDeviceTypeRegister = 5001;
   static constexpr uint16_t kDeviceType = 70;
@@ -124,6 +127,12 @@ class TQvaDevice : public TSimDevice {
   uint16_t FAlarms = 0, FWarnings = 0;
   bool FInputNotConfigured = false;
   double FUntilAlarmCheck = 0;
+
+  // The demonstration's room controller: wired to the analogue input, its signal follows
+  // the room's demand.
+  bool FDemo = false;
+  double FDemoSecs = 0;
+  double FInputSignal = 0;  // mA or V at the analogue input
 };
 
 }  // namespace kv::sim

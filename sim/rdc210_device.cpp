@@ -7,6 +7,7 @@
 
 #include "devices/rdc210/rdc210_catalogue.h"
 #include "devices/rdc210/rdc210_labels.h"
+#include "devices/rdc210/rdc210_properties.h"
 #include "model/modbus_item_list.h"
 #include "model/process_state.h"
 
@@ -33,20 +34,56 @@ constexpr int kNumDI = 8, kNumDO = 8, kNumAI = 8, kNumAO = 4;
 bool IsAlarmRow(const TModbusItem* it) { return it->FWPXLabel.startsWith(QLatin1String("Alarm")); }
 bool IsPasswordRow(int label) { return label == G07 || label == G08 || label == G09 || label == G15; }
 
-// The channel map of one I/O table: visible functions take the channels in list order,
-// as the program's default assignment does; element k names the function (1-based
-// position in its list) on channel k + 1.
-std::vector<uint16_t> DefaultChannels(TModBusIOList& list, TModbusParameterList* params, int channels,
-                                      std::vector<TModBusIO*>* placed = nullptr) {
-  std::vector<uint16_t> table(channels, 0);
-  int next = 0;
-  for (int i = 0; i < list.Count() && next < channels; ++i) {
-    TModBusIO* io = list.IO(i);
-    if (!io->Visible(params)) continue;
-    table[next++] = static_cast<uint16_t>(i + 1);
-    if (placed) placed->push_back(io);
-  }
-  return table;
+// What the register of an I/O function follows in the simulated room.
+enum TIOSignal {
+  sigZero,        // an input nothing is wired to, an output the room never uses
+  sigOne,         // an enabling input that is always closed
+  sigMainSwitch,  // the main switch input follows the main switch
+  sigForcedClose,
+  sigForcedCool,
+  sigAlarmOut,    // the alarm relay: any alarm active
+  sigLiquidLine,  // liquid solenoids and pulse valves: open while cooling
+  sigHotGas,      // hot-gas and drain valves: open during a hot-gas defrost
+  sigDefrost,     // defrost heater, drip tray, water valve: on during a defrost
+  sigDefrostSeq,  // defrost sequence status: defrost and drip-off
+  sigSuction,     // wet-return / suction valves: open while running, shut for a defrost
+  sigCoolStatus,
+  sigFan,         // evaporator fans: stopped during defrost and drip-off
+  sigRoomAir, sigAir2, sigAir3, sigAlarmAir, sigProduct, sigCoil, sigPressure, sigSuctionPipe,
+  sigAirInlet, sigCurrent, sigVoltage, sigValveFeedback, sigOpenFeedback, sigHeatTip,
+  sigValvePercent,  // modulating liquid valves, %
+  sigSuctionPercent, sigHotGasPercent, sigFanPercent,
+};
+
+int SignalOf(const QString& name) {
+  static const std::map<QString, int> kSignals = {
+      {"DI_MainSw", sigMainSwitch},     {"DI_CoolOnOff", sigOne},         {"DI_DefAllowed", sigOne},
+      {"DI_WDX_Enable", sigOne},        {"DI_ForceClose", sigForcedClose}, {"DI_ForceCool", sigForcedCool},
+      {"DO_AL", sigAlarmOut},           {"DO_LL1", sigLiquidLine},        {"DO_LL2", sigLiquidLine},
+      {"DO_LL3", sigLiquidLine},        {"DO_LL4", sigLiquidLine},        {"DO_LL5", sigLiquidLine},
+      {"DO_LL6", sigLiquidLine},        {"DO_HG11", sigHotGas},           {"DO_HG12", sigHotGas},
+      {"DO_HG21", sigHotGas},           {"DO_HG22", sigHotGas},           {"DO_HG3", sigHotGas},
+      {"DO_HG4", sigHotGas},            {"DO_HG5", sigHotGas},            {"DO_DR1", sigHotGas},
+      {"DO_DR2", sigHotGas},            {"DO_WR11", sigSuction},          {"DO_WR12", sigSuction},
+      {"DO_WR21", sigSuction},          {"DO_WR22", sigSuction},          {"DO_WR3", sigSuction},
+      {"DO_WR4", sigSuction},           {"DO_WR5", sigSuction},           {"DO_ME4", sigSuction},
+      {"DO_ME5", sigSuction},           {"DO_HGD", sigDefrost},           {"DO_CO1", sigCoolStatus},
+      {"DO_DE1", sigDefrost},           {"DO_DE2", sigDefrostSeq},        {"DO_Fa1", sigFan},
+      {"DO_Fa2", sigFan},               {"DO_WAV", sigDefrost},           {"DO_HSP", sigLiquidLine},
+      {"AI_Air", sigRoomAir},           {"AI_Air2", sigAir2},             {"AI_Air3", sigAir3},
+      {"AI_Alarm_Air", sigAlarmAir},    {"AI_Prod_Temp", sigProduct},     {"AI_Def_Temp", sigCoil},
+      {"AI_Pe_Suction", sigPressure},   {"AI_S2_Temp", sigSuctionPipe},   {"AI_S3_Temp", sigAirInlet},
+      {"AI_S4_Temp", sigCoil},          {"AI_S5_Temp", sigCoil},          {"AI_S6_Temp", sigRoomAir},
+      {"AI_Ref_Current", sigCurrent},   {"AI_Ref_Volt", sigVoltage},      {"AI_Ref_Current_T0", sigCurrent},
+      {"AI_Ref_Volt_T0", sigVoltage},   {"AI_RH", sigCurrent},            {"AI_LL_feedback", sigValveFeedback},
+      {"AI_WR_feedback", sigOpenFeedback}, {"AI_HG_feedback", sigOpenFeedback}, {"AI_TempSensor", sigRoomAir},
+      {"AI_PressSensor", sigPressure},  {"AI_HS_temp", sigHeatTip},       {"AO_ME1", sigSuctionPercent},
+      {"AO_ME2", sigSuctionPercent},    {"AO_SUM", sigSuctionPercent},    {"AO_HGM", sigHotGasPercent},
+      {"AO_LL6", sigValvePercent},      {"AO_SUI", sigValvePercent},      {"AO_LI6", sigValvePercent},
+      {"AO_FA1", sigFanPercent},        {"AO_FA2", sigFanPercent},
+  };
+  auto it = kSignals.find(name);
+  return it == kSignals.end() ? sigZero : it->second;
 }
 
 }  // namespace
@@ -140,55 +177,129 @@ TRegisterBank TRdc210Device::BuildImage() {
   bank.Set(5018, static_cast<uint16_t>(FIdentity.Serial & 0xFFFF));
   for (uint16_t a = kDeviceType; a <= kDeviceType + 18; ++a) FReadOnly.insert(a);
 
-  // Default I/O assignment for the factory settings, judged by this controller's version.
-  const TDeviceVersion version{major, minor};
-  const bool oldOffline = Offline();
-  SetOffline(false);
-  {
-    TModbusParameterList values;
-    values.SetVersionSource(&version);
-    AddParameters(values);
-    for (int l = 0; l < values.Count(); ++l) values.Items(l)->FValue = values.Items(l)->FFactory;
-    if (FRDC260) values.FOnGetIntValueEvent = [](const TModbusItemList*, int label, int& v) {
-      if (label == R1B) v = 1;
-    };
-    auto table = [&](uint16_t first, const std::vector<uint16_t>& words) {
-      bank.Map(first, static_cast<uint16_t>(first + words.size() - 1), 0);
-      for (size_t i = 0; i < words.size(); ++i) bank.Set(static_cast<uint16_t>(first + i), words[i]);
-    };
-    TModBusIOList di, dout, ai, ao;
-    for (TModBusIOList* l : {&di, &dout, &ai, &ao}) l->SetVersionSource(&version);
-    AddDigitalInputs(di);
-    AddDigitalOutputs(dout);
-    const bool legacy = version.LegacyAnalogLayout();
-    if (legacy) AddAnalogInputsLegacy(ai, &values);
-    else AddAnalogInputs(ai, &values);
-    AddAnalogOutputs(ao);
-    table(kFirstDIConfig, DefaultChannels(di, &values, kNumDI));
-    table(kDIPolarity, {static_cast<uint16_t>((1u << kNumDI) - 1)});  // inputs: set bit = normally open
-    table(kFirstDOConfig, DefaultChannels(dout, &values, kNumDO));
-    table(kDOPolarity, {0});  // outputs: clear bit = normally open
-    std::vector<TModBusIO*> placed;
-    table(kFirstAIConfig, DefaultChannels(ai, &values, kNumAI, &placed));
-    std::vector<uint16_t> types(kNumAI, 0), mins(kNumAI, 0), maxs(kNumAI, 0);
-    for (size_t ch = 0; ch < placed.size(); ++ch) {
-      TModBusIO* io = placed[ch];
-      types[ch] = static_cast<uint16_t>(legacy ? io->GetPredefFromSelectedType_1_6() : io->GetPredefFromSelectedType());
-      mins[ch] = EncodeWord(*io, io->FIOMin);
-      maxs[ch] = EncodeWord(*io, io->FIOMax);
+  // The I/O assignment tables, and the live value of every I/O function this version has.
+  FIOProps = CreateRDC210FamilyProperties(FRDC260 ? dtRDC260 : dtRDC210);
+  FIOProps->SetVersion(TDeviceVersion{major, minor});
+  auto table = [&](uint16_t first, int count) {
+    bank.Map(first, static_cast<uint16_t>(first + count - 1), 0);
+    for (int i = 0; i < count; ++i) FIOTableRegs.push_back(static_cast<uint16_t>(first + i));
+  };
+  table(kFirstDIConfig, kNumDI);
+  table(kDIPolarity, 1);
+  table(kFirstDOConfig, kNumDO);
+  table(kDOPolarity, 1);
+  table(kFirstAIConfig, kNumAI);
+  table(kFirstAIType, kNumAI);
+  table(kFirstAIMin, kNumAI);
+  table(kFirstAIMax, kNumAI);
+  table(kFirstAOConfig, kNumAO);
+  AssignDefaultIO(bank);
+  for (TIOKind kind : {ioDigitalIn, ioDigitalOut, ioAnalogIn, ioAnalogOut}) {
+    TModBusIOList* list = FIOProps->IOHandler(kind)->IOList();
+    for (int i = 0; i < list->Count(); ++i) {
+      const TModBusIO* io = list->IO(i);
+      if (io->FAddr < kFirstIOValue || io->FAddr > kLastIOValue || !io->ValidItem()) continue;
+      bank.Map(io->FAddr, io->FAddr, 0);
+      FReadOnly.insert(io->FAddr);
+      FIOPoints.push_back({io->FAddr, io, SignalOf(io->Name())});
     }
-    table(kFirstAIType, types);
-    table(kFirstAIMin, mins);
-    table(kFirstAIMax, maxs);
-    table(kFirstAOConfig, DefaultChannels(ao, &values, kNumAO));
   }
-  SetOffline(oldOffline);
   FFactoryImage = bank;
   return bank;
 }
 
+void TRdc210Device::AssignDefaultIO(TRegisterBank& bank) {
+  // The controller's settings decide which functions exist; Value reads the factory
+  // values while the device is not yet attached to its bank.
+  TModbusParameterList* params = FIOProps->Params();
+  for (int l = 0; l < params->Count() && l < FParams->Count(); ++l) params->Items(l)->FValue = float(Value(l));
+  const bool oldOffline = Offline();
+  SetOffline(false);
+  auto put = [&](uint16_t first, const TWordList& words) {
+    for (size_t i = 0; i < words.size(); ++i) bank.Set(static_cast<uint16_t>(first + i), words[i]);
+  };
+  for (TIOKind kind : {ioDigitalIn, ioDigitalOut, ioAnalogIn, ioAnalogOut}) {
+    TIOHandler* h = FIOProps->IOHandler(kind);
+    h->DefaultIOConfig();
+    TIOConfigTables t;
+    h->BuildIOConfigTables(t);
+    const TIOConfigAddresses& a = h->FIOConfigAddr;
+    switch (kind) {
+      case ioDigitalIn:
+        put(a.FirstDIConfigAddr, t.Map);
+        put(a.DIPolarityAddr, {t.Polarity});
+        break;
+      case ioDigitalOut:
+        put(a.FirstDOConfigAddr, t.Map);
+        put(a.DOPolarityAddr, {t.Polarity});
+        break;
+      case ioAnalogIn:
+        put(a.FirstAIConfigAddr, t.Map);
+        put(a.FirstAITypeAddr, t.Types);
+        put(a.FirstAIMinAddr, t.Mins);
+        put(a.FirstAIMaxAddr, t.Maxs);
+        break;
+      case ioAnalogOut: put(a.FirstAOConfigAddr, t.Map); break;
+    }
+  }
+  SetOffline(oldOffline);
+}
+
+double TRdc210Device::EvapPressure() const {
+  // Gauge pressure of a typical refrigerant at the evaporating temperature.
+  return std::clamp(std::exp(10.3 - 2350.0 / (FEvap + 273.15)) - 1.013, -1.0, 60.0);
+}
+
+double TRdc210Device::Superheat() const { return std::max(0.0, (FRoom - 2.0) - FEvap) * (FValve > 0 ? 0.6 : 1.0); }
+
+double TRdc210Device::IOValue(int signal) const {
+  const bool mainOn = IntValue(M01) != 0;
+  const bool defrost = FDefrostSecs >= 0, drip = FDripSecs >= 0;
+  const bool hotGas = defrost && IntValue(D1A) == 1;
+  const bool cooling = FValve > 0;
+  const bool fans = mainOn && !defrost && !drip;
+  switch (signal) {
+    case sigOne: return 1;
+    case sigMainSwitch: return mainOn ? 1 : 0;
+    case sigForcedClose: return IntValue(R06) != 0 ? 1 : 0;
+    case sigForcedCool: return IntValue(R07) != 0 ? 1 : 0;
+    case sigAlarmOut: return Value(PAA) > 0 ? 1 : 0;
+    case sigLiquidLine:
+    case sigCoolStatus: return cooling ? 1 : 0;
+    case sigHotGas: return hotGas ? 1 : 0;
+    case sigDefrost: return defrost ? 1 : 0;
+    case sigDefrostSeq: return defrost || drip ? 1 : 0;
+    case sigSuction: return mainOn && !defrost ? 1 : 0;
+    case sigFan: return fans ? 1 : 0;
+    case sigRoomAir: return FRoom;
+    case sigAir2: return FRoom + 0.3;
+    case sigAir3: return FRoom - 0.2;
+    case sigAlarmAir: return FRoom;
+    case sigProduct: return FProduct;
+    case sigCoil: return FCoil;
+    case sigPressure: return EvapPressure();
+    case sigSuctionPipe: return FEvap + Superheat();
+    case sigAirInlet: return FRoom + 1.5;
+    case sigCurrent: return 12.0;
+    case sigVoltage: return 5.0;
+    case sigValveFeedback: return 4.0 + 0.16 * FValve;
+    case sigOpenFeedback: return mainOn && !defrost ? 20.0 : 4.0;
+    case sigHeatTip: return FEvap + 3.0;
+    case sigValvePercent: return FValve;
+    case sigSuctionPercent: return mainOn && !defrost ? 100 : 0;
+    case sigHotGasPercent: return hotGas ? 100 : 0;
+    case sigFanPercent: return fans ? 100 : 0;
+    default: return 0;
+  }
+}
+
+void TRdc210Device::WriteIOValues() {
+  for (const TIOPoint& p : FIOPoints) FBank->Set(p.Addr, EncodeWord(*p.IO, float(IOValue(p.Signal))));
+}
+
 void TRdc210Device::BeforeRead(uint16_t first, uint16_t count) {
   const uint32_t last = uint32_t(first) + count - 1;
+  if (first <= kLastIOValue && last >= kFirstIOValue) WriteIOValues();
   if (first <= kClockRead + 1 && last >= kClockRead) {
     const uint32_t t = static_cast<uint32_t>(LocalEpochSeconds() + FClockOffset);
     FBank->Set(kClockRead, static_cast<uint16_t>(t >> 16));
@@ -220,6 +331,9 @@ void TRdc210Device::AfterWrite(uint16_t first, const std::vector<uint16_t>& valu
   for (size_t i = 0; i < values.size(); ++i) {
     const uint16_t a = static_cast<uint16_t>(first + i);
     if (a == kClockWrite || a == kClockWrite + 1) clockWritten = true;
+    if (a >= kFirstDIConfig && a <= kFirstAIMax + kNumAI &&
+        std::find(FIOTableRegs.begin(), FIOTableRegs.end(), a) != FIOTableRegs.end())
+      FDirty = true;
     int label = FRowOfRegister[a];
     if (label >= 0) {
       if (MirrorValid(label)) FBank->Set(FParams->Items(label)->FAltAddr, values[i]);
@@ -270,6 +384,8 @@ void TRdc210Device::FactoryReset() {
     FBank->Set(p->FAddr, w);
     if (MirrorValid(label)) FBank->Set(p->FAltAddr, w);
   }
+  // The I/O assignment goes back to the one of the factory settings.
+  for (uint16_t a : FIOTableRegs) FBank->Set(a, FFactoryImage.Get(a));
   SetValue(G14, 0);
   SetValue(M02, 0);
   FDefrostSecs = FDripSecs = -1;
@@ -379,14 +495,16 @@ void TRdc210Device::StartDemo() {
   FSinceDefrost = 60.0;
   FRoom = Value(T03) + 3.0;
   FProduct = FRoom - 1.0;
-  WriteReadOuts();
+  // A controller commissioned for this mode carries the matching I/O assignment.
+  AssignDefaultIO(*FBank);
+  // The read-outs show a running room from the first request on, even when frozen.
+  Tick(0.0);
 }
 
 void TRdc210Device::WriteReadOuts() {
   const bool mainOn = IntValue(M01) != 0;
-  const double sh = std::max(0.0, (FRoom - 2.0) - FEvap) * (FValve > 0 ? 0.6 : 1.0);
-  // Evaporating pressure (gauge) of a typical refrigerant at the evaporating temperature.
-  const double pe = std::clamp(std::exp(10.3 - 2350.0 / (FEvap + 273.15)) - 1.013, -1.0, 60.0);
+  const double sh = Superheat();
+  const double pe = EvapPressure();
   SetValue(S01, pe + Noise(0.005));
   SetValue(S02, FEvap);
   SetValue(S03, FRoom + Noise(0.02));
@@ -409,6 +527,8 @@ void TRdc210Device::WriteReadOuts() {
   SetValue(S21, mainOn && FDefrostSecs < 0 ? 100 : 0);
   SetValue(S22, FRunSecs / 3600.0);
   SetValue(S23, mainOn ? 1 : 0);
+  // The wet-return / suction-line valve stands open while the room runs, shut for a defrost.
+  SetValue(S28, mainOn && FDefrostSecs < 0 ? 100 : 0);
   SetValue(S29, Value(T03));
   SetValue(S32, kEvapTarget);
   SetValue(M02, mainOn ? 1 : 0);
@@ -427,6 +547,9 @@ std::vector<std::string> TRdc210Device::SaveState() const {
       continue;
     lines.push_back("reg " + std::to_string(p->FAddr) + " " + std::to_string(FBank->Get(p->FAddr)));
   }
+  // The I/O assignment belongs to the settings: without it a restored mode would meet
+  // the factory assignment.
+  for (uint16_t a : FIOTableRegs) lines.push_back("reg " + std::to_string(a) + " " + std::to_string(FBank->Get(a)));
   return lines;
 }
 
@@ -446,6 +569,10 @@ void TRdc210Device::RestoreState(const std::vector<std::string>& lines) {
     if (blank == std::string::npos || !num(4, blank, a) || !num(blank + 1, l.size(), v)) continue;
     if (a < 0 || a > 65535 || v < 0 || v > 65535) continue;
     const int label = FRowOfRegister[a];
+    if (std::find(FIOTableRegs.begin(), FIOTableRegs.end(), a) != FIOTableRegs.end()) {
+      FBank->Set(static_cast<uint16_t>(a), static_cast<uint16_t>(v));
+      continue;
+    }
     if (label < 0 || FReadOnly.count(static_cast<uint16_t>(a)) || IsPasswordRow(label)) continue;
     FBank->Set(static_cast<uint16_t>(a), static_cast<uint16_t>(v));
     if (MirrorValid(label)) FBank->Set(FParams->Items(label)->FAltAddr, static_cast<uint16_t>(v));

@@ -8,8 +8,10 @@
 #include "sim/sim_device.h"
 
 namespace kv {
+class TDeviceProperties;
 class TModbusParameterList;
 class TModbusItem;
+class TModBusIO;
 }  // namespace kv
 
 namespace kv::sim {
@@ -40,6 +42,10 @@ class TRdc210Device : public TSimDevice {
   static constexpr uint16_t kDeviceType = 5001;
   // The quick-application menu (software 1.60 and later).
   static constexpr uint16_t kQuickApplMenu = 3470;
+  // The live values of the I/O functions (input readings, output states), one register
+  // per function from here to the last analogue output.
+  static constexpr uint16_t kFirstIOValue = 17501;
+  static constexpr uint16_t kLastIOValue = 18109;
 
  private:
   // The value of a row as the device holds it (decoded from its register).
@@ -56,6 +62,16 @@ class TRdc210Device : public TSimDevice {
   void SetAlarm(int label, bool on);
   void WriteReadOuts();
   double Noise(double amplitude);
+  // The assignment a controller gives its I/O functions for its current settings: every
+  // function shown now on its own channel, the relay functions on their reserved outputs
+  // (the same rule the program applies when it resets an assignment to default).
+  void AssignDefaultIO(TRegisterBank& bank);
+  // The live I/O values, brought up to date before they are read.
+  void WriteIOValues();
+  double IOValue(int signal) const;
+  // Evaporating pressure (gauge) and superheat of the simulated coil.
+  double EvapPressure() const;
+  double Superheat() const;
 
   bool FRDC260;
   TSimIdentity FIdentity;
@@ -67,6 +83,15 @@ class TRdc210Device : public TSimDevice {
   std::vector<int> FRowOfRegister;            // main register -> row, -1
   std::vector<int> FRowOfMirror;              // mirror register -> row, -1
   int64_t FClockOffset = 0;                   // device clock minus the PC's local time, s
+  // The program's own description of this controller, for its I/O functions and rules.
+  std::unique_ptr<TDeviceProperties> FIOProps;
+  struct TIOPoint {
+    uint16_t Addr;
+    const TModBusIO* IO;
+    int Signal;  // what the function's register follows
+  };
+  std::vector<TIOPoint> FIOPoints;             // functions valid for this version
+  std::vector<uint16_t> FIOTableRegs;          // registers of the assignment tables
 
   // The simulated cold room.
   double FRoom = 6.0;         // air temperature, °C

@@ -163,8 +163,9 @@ const std::vector<TOptionRow>& Rows() {
        }},
       {"--demo", nullptr,
        "RDC210/RDC260: a running cold room for demonstrations (main switch on, DX control with "
-       "electric defrost, the thermostat cycling within minutes and a defrost every few minutes); "
-       "settings kept with --state win",
+       "electric defrost and the I/O assignment of that mode, the thermostat cycling within minutes "
+       "and a defrost every few minutes); QVA: a valve in automatic operation following a live "
+       "4-20 mA signal; settings kept with --state win",
        [](const std::string&, TOptions& o, std::string&) { return o.Demo = true; }},
       {"--speed", "N",
        "the simulated process runs N times faster than the clock (1..3600; 480 shows a night of a "

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "sim_client.h"
@@ -66,7 +67,32 @@ TEST(DevSim, DemoRoomFastForwarded) {
       << err.toStdString();
   simtest::TClient c(sim.TcpPort());
   ASSERT_TRUE(c.Connected);
-  EXPECT_TRUE(test::PumpUntil([&] { return c.Read(3180) >= 3; }, 10000)) << c.Read(3180);  // S19, defrost count
+  // S19, the defrost count; the defrost heater's output (17723) follows the fast-forwarded
+  // room too, on and off.
+  std::set<int> heater;
+  EXPECT_TRUE(test::PumpUntil(
+      [&] {
+        heater.insert(c.Read(17723));
+        return c.Read(3180) >= 3 && heater.count(0) && heater.count(1);
+      },
+      10000))
+      << c.Read(3180) << " " << heater.size();
+
+  // The demonstration valve fast-forwarded: its opening degree sweeps within seconds.
+  test::TDevSim qva;
+  ASSERT_TRUE(qva.Start({"--tcp", "127.0.0.1:0", "--family", "qva", "--demo", "--speed", "60"}, 1, &err))
+      << err.toStdString();
+  simtest::TClient v(qva.TcpPort());
+  ASSERT_TRUE(v.Connected);
+  int low = 1 << 20, high = -1;
+  EXPECT_TRUE(test::PumpUntil(
+      [&] {
+        const int od = v.Read(3040);
+        if (od >= 0) low = std::min(low, od), high = std::max(high, od);
+        return high - low > 3000;  // 30 %
+      },
+      10000))
+      << low << " " << high;
 }
 
 // Several clients at once, each with its own connection; SIGTERM ends the simulator

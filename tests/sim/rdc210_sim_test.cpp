@@ -217,6 +217,8 @@ TEST(SimulatedRdc210, StateFileKeepsSettingsButNoPassword) {
     EXPECT_EQ(dev.Read(3109), 731);  // G09
     ASSERT_TRUE(dev.Write(3038, 35));
     ASSERT_TRUE(dev.Write(3109, 732));
+    // The I/O assignment belongs to the settings as well (two outputs swapped).
+    ASSERT_TRUE(dev.WriteMany(5200, {uint16_t(dev.Read(5201)), uint16_t(dev.Read(5200))}));
     sim.Stop();
   }
   qunsetenv("KELVANTO_DEVSIM_COMMISSIONING_PASSWORD");
@@ -229,6 +231,9 @@ TEST(SimulatedRdc210, StateFileKeepsSettingsButNoPassword) {
   TClient dev(again.TcpPort());
   EXPECT_EQ(dev.Read(3038), 35);
   EXPECT_EQ(dev.Read(3109), 300);  // no password configured now: the catalogue default
+  const QString first = text.section("reg 5200 ", 1).section('\n', 0, 0);
+  EXPECT_EQ(QString::number(dev.Read(5200)), first);
+  EXPECT_NE(first, QString::number(dev.Read(5201)));
 }
 
 // Several controllers: two ids on one RTU line and a further TCP link with controllers
