@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 
@@ -36,6 +37,7 @@
 #include "widgets/grid.h"
 #include "widgets/grid_model.h"
 #include "widgets/page_control.h"
+#include "widgets/visual_style.h"
 
 using namespace kv;
 namespace r = kv::rdc210;
@@ -86,6 +88,28 @@ QStringList ReadSheets(const QString& file) {
   if (!p.waitForFinished(30000)) return {"timeout"};
   if (p.exitCode() != 0) return {QString::fromUtf8(p.readAllStandardError())};
   return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// What a PDF reader says about a file ("Pages:", "Creator:", ...).
+QString PdfInfo(const QString& file) {
+  QProcess p;
+  p.start(QStringLiteral("pdfinfo"), {file});
+  if (!p.waitForFinished(30000)) return QStringLiteral("timeout");
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// Pictures of a screen in the light and the dark style, for looking at by eye: only when
+// KV_SCREENSHOT_DIR names a folder.
+void Shoot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  for (const char* style : {kStyleLight, kStyleDark}) {
+    ApplyVisualStyle(QLatin1String(style));
+    QTest::qWait(100);
+    w->grab().save(QDir(dir).filePath(QStringLiteral("journey-%1-%2.png").arg(name, style == kStyleDark ? "dark" : "light")));
+  }
+  ApplyVisualStyle(QLatin1String(kStyleLight));
 }
 
 class CommissionRDC210 : public test::TJourney {
@@ -209,6 +233,8 @@ TEST_F(CommissionRDC210, FromFactoryStateToWorkbookAndWiringDiagram) {
   EXPECT_EQ(Find<QLabel>(Valves(), "LblReturnLine")->text(), "Suction line");
   if (HasFailure()) return;
   const QString refrigerantName = refrigerant->currentText();
+  Form().resize(1280, 800);
+  Shoot(&Form(), "valve-configuration");
 
   // The I/O assignment follows: the solenoid and the hot-gas valve on digital outputs,
   // the MOVA on an analogue output, the evaporation pressure and suction sensors.
@@ -221,6 +247,7 @@ TEST_F(CommissionRDC210, FromFactoryStateToWorkbookAndWiringDiagram) {
   EXPECT_TRUE(AnyAssigned(aout, "Mod MOVA")) << aout.join(", ").toStdString();
   EXPECT_TRUE(AnyAssigned(ain, "Pe Evap. press")) << ain.join(", ").toStdString();
   EXPECT_TRUE(AnyAssigned(ain, "S2 suction pipe")) << ain.join(", ").toStdString();
+  Shoot(&Form(), "io-configuration");
 
   // Write: the window asks for the commissioning password (and about the main switch
   // when it is on), then writes.
@@ -277,7 +304,9 @@ TEST_F(CommissionRDC210, FromFactoryStateToWorkbookAndWiringDiagram) {
   EXPECT_EQ(test::Outside().OpenedFiles(), QStringList{pdf});
   ASSERT_EQ(test::Outside().Runs.size(), 1);
   EXPECT_EQ(QFileInfo(test::Outside().Runs[0].Program).fileName(), "lintrace");
-  EXPECT_GT(QFileInfo(pdf).size(), 1000);
+  // A title page and one page per I/O kind, drawn as pictures.
+  const QString info = PdfInfo(pdf);
+  EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+5\\n"))) << info.toStdString();
   EXPECT_TRUE(RDC()->isEnabled());
   EXPECT_TRUE(Dialogs.filter("unexpected").isEmpty()) << Dialogs.join('\n').toStdString();
   EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
