@@ -6,21 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "base/ini_file.h"
 #include "devices/device_family_registry.h"
-#include "devices/device_properties_list.h"
 #include "devices/rdc210/rdc210_labels.h"
 #include "modbus/modbus_connection_handler.h"
 #include "operations/device_link.h"
@@ -107,7 +104,8 @@ void Shoot(QWidget* w, const QString& name) {
   for (const char* style : {kStyleLight, kStyleDark}) {
     ApplyVisualStyle(QLatin1String(style));
     QTest::qWait(100);
-    w->grab().save(QDir(dir).filePath(QStringLiteral("journey-%1-%2.png").arg(name, style == kStyleDark ? "dark" : "light")));
+    w->grab().save(
+        QDir(dir).filePath(QStringLiteral("journey-%1-%2.png").arg(name, style == kStyleDark ? "dark" : "light")));
   }
   ApplyVisualStyle(QLatin1String(kStyleLight));
 }
@@ -128,12 +126,10 @@ class CommissionRDC210 : public test::TJourney {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, kPassword);
-        QMetaObject::invokeMethod(pw->findChild<QPushButton*>("BtnOK"), &QAbstractButton::click,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(pw->findChild<QPushButton*>("BtnOK"), &QAbstractButton::click, Qt::QueuedConnection);
       } else if (auto* sw = qobject_cast<TWriteMainSwitchDlg*>(dlg)) {
         Dialogs << "main switch";
-        QMetaObject::invokeMethod(sw->findChild<QPushButton*>("BtnYes"), &QAbstractButton::click,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(sw->findChild<QPushButton*>("BtnYes"), &QAbstractButton::click, Qt::QueuedConnection);
       } else {
         Dialogs << QStringLiteral("unexpected: %1 %2").arg(dlg->metaObject()->className(), dlg->windowTitle());
         QMetaObject::invokeMethod(dlg, "reject", Qt::QueuedConnection);
@@ -213,8 +209,7 @@ TEST_F(CommissionRDC210, FromFactoryStateToWorkbookAndWiringDiagram) {
 
   // Read what it holds: no control mode yet, so the page offers nothing else.
   Form().Action("ActionDeviceRead")->trigger();
-  ASSERT_TRUE(WaitFor([&] { return Synced(); }))
-      << LastSync().toStdString() << FBoxes.join('\n').toStdString();
+  ASSERT_TRUE(WaitFor([&] { return Synced(); })) << LastSync().toStdString() << FBoxes.join('\n').toStdString();
   ShowTab("TabValveConfiguration");
   QComboBox* mode = Find<QComboBox>(Valves(), "CmbEvapMode");
   EXPECT_EQ(mode->currentText(), "None");
@@ -254,7 +249,8 @@ TEST_F(CommissionRDC210, FromFactoryStateToWorkbookAndWiringDiagram) {
   FBoxes.clear();
   Form().findChild<QPushButton*>("BtnWriteParameters")->click();
   ASSERT_TRUE(Synced()) << LastSync().toStdString() << FBoxes.join('\n').toStdString();
-  EXPECT_TRUE(Dialogs.contains("password: Enter commissioning password for RDC 210")) << Dialogs.join('\n').toStdString();
+  EXPECT_TRUE(Dialogs.contains("password: Enter commissioning password for RDC 210"))
+      << Dialogs.join('\n').toStdString();
   EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
 
   // Read back over a link of our own: the controller holds the installation.
@@ -271,7 +267,9 @@ TEST_F(CommissionRDC210, FromFactoryStateToWorkbookAndWiringDiagram) {
   const QString kvset = FFiles.File("coldroom1.kvset");
   Form().OpenSaveHandler().ExecuteSaveDialog = [&](TFileDialogRequest&) { return kvset; };
   Form().Action("ActionFileSaveAs")->trigger();
-  ASSERT_TRUE(QFileInfo::exists(kvset)) << Form().Action("ActionFileSaveAs")->isEnabled() << FBoxes.join('\n').toStdString() << Dialogs.join('\n').toStdString();
+  ASSERT_TRUE(QFileInfo::exists(kvset)) << FBoxes.join('\n').toStdString();
+  EXPECT_EQ(Form().windowTitle(), "Kelvanto - coldroom1.kvset");
+  // Something else on the screen, then the file brings the installation back.
   Choose(mode, "None");
   Form().OpenSaveHandler().ExecuteOpenDialog = [&](TFileDialogRequest&) { return QStringList{kvset}; };
   Form().Action("ActionFileOpen")->trigger();
@@ -298,6 +296,8 @@ TEST_F(CommissionRDC210, FromFactoryStateToWorkbookAndWiringDiagram) {
   test::Outside().Clear();
   const QString pdf = FFiles.File("coldroom1.pdf");
   ElectricalDiagramHooks().ProgramDir = test::BinDir();
+  ASSERT_TRUE(QFileInfo::exists(QDir(test::BinDir()).filePath("ElectricalDiagrams.db")))
+      << "the diagram database is built with the data target (kv_data)";
   ElectricalDiagramHooks().AskFileName = [&](QWidget*, const QString&) { return pdf; };
   ShowTab("TabIOConfiguration");
   Find<QPushButton>(RDC(), "BtnCreateElectricalDiagram")->click();
