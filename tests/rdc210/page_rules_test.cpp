@@ -106,37 +106,31 @@ TEST(PageRules, CopyButtonsReachTheirDays) {
   EXPECT_EQ(ScheduleRows(6), Codes({"DG1", "DG2", "DG3", "DG4", "DG5", "DG6"}));
 }
 
-TEST(PageRules, OrderChecksNameBothRowsAndSkipHiddenOrOnOffRows) {
+TEST(PageRules, OrderChecksNameBothRowsAndSkipHiddenRows) {
   auto device = TDeviceProperties::Create<TRDC210Properties>();
   TModbusParameterList& params = *device->Params();
   auto caption = [&](int row) { return RowCaption(*params.Params(row)); };
   auto all = [](int) { return true; };
+  // As the controller leaves the factory every rule holds, on every page.
+  for (const char* page : {"Evaporator control", "Defrost options", "External reference", "Fan control"})
+    EXPECT_EQ(CheckOrderRules(OrderRules(page), params, all, caption).toStdString(), "") << page;
+  // Neighbouring rows that are no range have no order: the pump-down and defrost opening
+  // degrees, a soft-opening time and a main-valve delay, a ramp and a start opening.
+  for (int row : {N31, N32, N33, N34, D20, D21, D22, D23, P13, P14}) params.Params(row)->SetIntValue(0);
+  for (const char* page : {"Evaporator control", "Defrost options", "External reference"})
+    EXPECT_EQ(CheckOrderRules(OrderRules(page), params, all, caption).toStdString(), "") << page;
+
+  // The superheat bands: the high end above the low end.
   const auto evap = OrderRules("Evaporator control");
-  params.Params(N31)->SetIntValue(10);
-  params.Params(N32)->SetIntValue(10);
-  params.Params(N33)->SetIntValue(200);
-  params.Params(N34)->SetIntValue(100);
-  EXPECT_EQ(CheckOrderRules(evap, params, all, caption), caption(N32) + " => " + caption(N31));
-  params.Params(N31)->SetIntValue(11);
+  params.Params(N01)->FValue = 6.0f;
+  params.Params(N02)->FValue = 6.0f;
+  EXPECT_EQ(CheckOrderRules(evap, params, all, caption), caption(N01) + " => " + caption(N02));
+  params.Params(N02)->FValue = 6.5f;
   EXPECT_EQ(CheckOrderRules(evap, params, all, caption), QString());
-  params.Params(N33)->SetIntValue(100);
-  EXPECT_EQ(CheckOrderRules(evap, params, all, caption), caption(N34) + " => " + caption(N33));
+  params.Params(N19)->FValue = 3.0f;
+  EXPECT_EQ(CheckOrderRules(evap, params, all, caption), caption(N18) + " => " + caption(N19));
   // Rows that are not shown are not written: nothing to check.
-  EXPECT_EQ(CheckOrderRules(evap, params, [](int row) { return row != N34; }, caption), QString());
-
-  const auto defrost = OrderRules("Defrost options");
-  params.Params(D20)->SetIntValue(30);
-  params.Params(D21)->SetIntValue(20);
-  EXPECT_EQ(CheckOrderRules(defrost, params, all, caption), caption(D20) + " => " + caption(D21));
-
-  // Two on/off rows have no order: equal values pass.
-  const auto ext = OrderRules("External reference");
-  params.Params(P13)->SetIntValue(6);
-  params.Params(P14)->SetIntValue(5);
-  params.Params(P15)->SetIntValue(0);
-  params.Params(P16)->SetIntValue(0);
-  EXPECT_EQ(CheckOrderRules(ext, params, all, caption), QString());
-  EXPECT_TRUE(OrderRules("Fan control").empty());
+  EXPECT_EQ(CheckOrderRules(evap, params, [](int row) { return row != N19; }, caption), QString());
 }
 
 TEST(PageRules, ActionGroupsWorkWhileAnInputOfTheGroupIsEnabled) {

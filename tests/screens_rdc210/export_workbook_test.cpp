@@ -91,5 +91,18 @@ TEST(ExportWorkbook, ThreeDevicesGiveNineSheetsWithOneFileDialog) {
   for (const QString& s : ReadSheets(single)) oneTitles << s.section('|', 0, 0);
   EXPECT_EQ(oneTitles, (QStringList{"Valve Configuration", "Parameters", "IO Configuration"}));
   EXPECT_EQ(opened.size(), 2);
+
+  // A workbook the caller chose already (the main window asks first) is not asked again.
+  int askedAgain = 0;
+  exporter.OnAskFileName = [&](const QString&) {
+    ++askedAgain;
+    return QString();
+  };
+  QString chosen = dir.filePath("chosen.xlsx");
+  ASSERT_TRUE(exporter.ExportToExcel(valve, 0, chosen, nullptr, nullptr, nullptr, nullptr, 0, "", "", "", {},
+                                     one->ParamHandler(), dtRDC210, true));
+  EXPECT_EQ(askedAgain, 0);
+  EXPECT_EQ(chosen, dir.filePath("chosen.xlsx"));
+  EXPECT_EQ(ReadSheets(chosen).size(), 3);
   SetOffline(true);
 }

@@ -19,6 +19,7 @@
 #include "screens/rdc210/pages/frame_quick_setup.h"
 #include "screens/rdc210/pages/frame_defrost_sequence.h"
 #include "tests/screens_rdc210/page_test_support.h"
+#include "widgets/numerical_input.h"
 #include "widgets/undock_dlg.h"
 
 using namespace kv;
@@ -40,6 +41,15 @@ void TypeInto(QSpinBox* spin, int value) {
   QTest::keyClick(spin, Qt::Key_Tab);
   spin->clearFocus();
   emit spin->editingFinished();
+}
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Tab);
+  edit->clearFocus();
+  emit edit->editingFinished();
 }
 
 }  // namespace
@@ -69,26 +79,29 @@ TEST(RDC210Pages, HeatTipAlarmsAndTrimFeedOnlyOnTheRDC260) {
   }
 }
 
-TEST(RDC210Pages, EqualSuperheatReferencesAreRefusedAndBlockTheWrite) {
+TEST(RDC210Pages, EqualSuperheatBoundsAreRefusedWhileFactoryValuesPass) {
   TPageHost host;
   host.Start(dtRDC210);
-  // DX control with hot-gas defrost: both opening degrees apply.
-  host.SetRows({{rdc210::R01, 2}, {rdc210::D1A, 1}, {rdc210::N33, 60}, {rdc210::N34, 30}, {rdc210::R20, 25}});
+  // DX control with hot-gas defrost, everything else as it leaves the factory: the
+  // opening degrees for pump-down and defrost are both 0 and need no order.
+  host.SetRows({{rdc210::R01, 2}, {rdc210::D1A, 1}, {rdc210::R20, 25}});
   auto* evap = host.Open<TFrameEvaporatorControl>(TRDC210PageKind::EvaporatorControl);
-  evap->Tabs()->setCurrentIndex(1);
-  auto* n31 = qobject_cast<QSpinBox*>(evap->Row(rdc210::N31).Control);
-  auto* n32 = qobject_cast<QSpinBox*>(evap->Row(rdc210::N32).Control);
-  ASSERT_TRUE(n31 && n32);
-  ASSERT_TRUE(n31->isEnabled() && n32->isEnabled());
-  TypeInto(n32, 10);
-  TypeInto(n31, 10);
-  EXPECT_EQ(host.Param(rdc210::N31)->IntValue(), 10);
-  EXPECT_EQ(host.Param(rdc210::N32)->IntValue(), 10);
+  EXPECT_TRUE(evap->ValidInputs());
+  EXPECT_TRUE(host.Messages.isEmpty()) << host.Messages.join('\n').toStdString();
+  evap->Tabs()->setCurrentIndex(0);
+  auto* low = qobject_cast<TNumericalInput*>(evap->Row(rdc210::N01).Control);
+  auto* high = qobject_cast<TNumericalInput*>(evap->Row(rdc210::N02).Control);
+  ASSERT_TRUE(low && high);
+  ASSERT_TRUE(low->isEnabled() && high->isEnabled());
+  TypeInto(high, "6");
+  TypeInto(low, "6");
+  EXPECT_NEAR(host.Param(rdc210::N01)->FValue, 6, 0.01);
+  EXPECT_NEAR(host.Param(rdc210::N02)->FValue, 6, 0.01);
   EXPECT_FALSE(evap->ValidInputs());
   ASSERT_EQ(host.Messages.size(), 1);
-  EXPECT_EQ(host.Messages.back(), evap->Row(rdc210::N32).Caption->text() + " => " +
-                                      evap->Row(rdc210::N31).Caption->text());
-  TypeInto(n31, 11);
+  EXPECT_EQ(host.Messages.back(), evap->Row(rdc210::N01).Caption->text() + " => " +
+                                      evap->Row(rdc210::N02).Caption->text());
+  TypeInto(high, "8");
   EXPECT_TRUE(evap->ValidInputs());
   EXPECT_EQ(host.Messages.size(), 1);
 }

@@ -114,9 +114,11 @@ std::vector<int> CopyTargetDays(int button) {
 }
 
 std::vector<TOrderRule> OrderRules(const QString& page) {
-  if (page == QLatin1String("Evaporator control")) return {{N31, N32}, {N33, N34}};
-  if (page == QLatin1String("Defrost options")) return {{D21, D20}, {D23, D22}};
-  if (page == QLatin1String("External reference")) return {{P13, P14}, {P15, P16}};
+  // Only true ranges of this controller's table: the high end of a superheat band above
+  // its low end. Neighbouring rows that merely sit in the same group (the opening degrees
+  // for pump-down and defrost, a soft-opening time and a main-valve delay, an offset and a
+  // filter time) are independent settings; ordering them refused factory values.
+  if (page == QLatin1String("Evaporator control")) return {{N02, N01}, {N19, N18}};
   return {};
 }
 

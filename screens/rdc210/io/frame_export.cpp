@@ -99,10 +99,11 @@ bool TFrameExport::ExportToExcel(const QImage& valveImage, int deviceNo, QString
   e.FExportImages = true;
   e.FAutoCreateExcelFile = false;
   e.FDefaultFileName = QString();
-  // Device 1 of several (and a single device) asks for the file; the others add their
+  // Device 1 of several (and a single device) asks for the file unless the caller chose it
+  // already (the main window's export asks before it comes here); the others add their
   // sheets silently to the workbook device 1 chose.
   const bool later = deviceNo > 1;
-  e.FFileName = later ? fileName : QString();
+  e.FFileName = fileName;
   e.FSilentMode = later;
   e.FExportShowInExcel = deviceNo == 0 || lastDevice;
   if (OnAskFileName) e.OnAskFileName = OnAskFileName;
