@@ -82,7 +82,10 @@ TFrameQVAMain::TFrameQVAMain(QWidget* parent) : TFrameDeviceBase(parent) {
   });
   OnServicePasswordDlg = [this](const QString& deviceText) { return TServicePasswordDlg::Execute(deviceText, this); };
   FServiceAccess.OnAskPassword = [this](int) -> std::optional<uint32_t> {
-    const quint32 address = DeviceProperties ? DeviceProperties->FDeviceAddress : (Link ? Link->Address() : 1);
+    // The password goes to the device the link talks to, so the dialog names that one:
+    // the description's address lags behind when the link kind was switched on the
+    // connection page (that connects without a new address for the description).
+    const quint32 address = Link ? Link->Address() : (DeviceProperties ? DeviceProperties->FDeviceAddress : 1);
     const QString text = Link ? Link->AddressText(address) : QString::number(address);
     return OnServicePasswordDlg ? OnServicePasswordDlg(text) : std::nullopt;
   };

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +51,15 @@ void Activate(QWidget* window) {
   if (QApplication::activeWindow() == window) return;
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// A picture of a window for a person to look at, when KV_SCREENSHOT_DIR names a folder.
+void Shot(QWidget* window, const QString& name) {
+  const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  window->grab().save(dir + QStringLiteral("/journey_qva_") + name + QStringLiteral(".png"));
 }
 
 // Keyboard input as a person gives it: into the field, everything selected, the new
@@ -152,6 +162,7 @@ class ServiceQvaJourney : public TJourney {
       auto* edit = dialog->findChild<QLineEdit*>("EdPassword");
       edit->selectAll();
       QTest::keyClicks(edit, FPasswords.takeFirst());
+      Shot(dialog, QStringLiteral("password"));
       QTest::mouseClick(dialog->findChild<QPushButton*>("BtnOK"), Qt::LeftButton);
       return;
     }
@@ -178,6 +189,7 @@ class ServiceQvaJourney : public TJourney {
       if (!status->text().isEmpty() && !FUpdateStatuses.contains(status->text())) FUpdateStatuses << status->text();
       if (!dialog->property("kvDone").toBool()) return;
       dialog->setProperty("kvClosed", true);
+      Shot(dialog, QStringLiteral("update_%1").arg(FUpdateDialogs));
       FUpdateProgress = bar->text();
       FUpdateDuration = dialog->findChild<QLabel*>("LblDuration")->text();
       QMetaObject::invokeMethod(dialog->findChild<QPushButton*>("BtnClose"), &QAbstractButton::click,
@@ -196,16 +208,13 @@ class ServiceQvaJourney : public TJourney {
 };
 
 TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) {
-  // A QVA on the Ethernet with software 15.21; the window connects to it over TCP.
+  // A QVA on the Ethernet with software 15.21; the engineer picks "Modbus TCP/IP
+  // (Ethernet)" on the connection page with the valve's address, which connects.
   StartTcpSim("qva", {"--version", "15.21", "--password-file", FPasswordFile, "--image", FRunningImage, "--state",
                       FStateFile, "--reboot-ms", "300"});
   ConnectTcp(dtQVA);
   ASSERT_EQ(Form().DeviceType(), dtQVA);
   ASSERT_NE(Qva(), nullptr);
-  // The IP address is typed in; "Connect" on the connection page.
-  OpenTab("Connection");
-  Click("BtnConnectTCP");
-  ASSERT_TRUE(Form().DeviceConnection()->Connected()) << FBoxes.join('\n').toStdString();
   TKvGridModel* info = Find<TKvGrid>("GridDeviceInfo")->Model();
   bool shownVersion = false;
   for (int r = 0; r < info->RowCount(); ++r) shownVersion = shownVersion || info->Cell(r, 1) == "15.21";
@@ -227,6 +236,7 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
   TFrameSettings* settings = Qva()->SettingsPage();
   EXPECT_EQ(settings->findChild<QSpinBox*>("SpinID56")->value(), 42);
   EXPECT_EQ(settings->EdName->text(), "TANK 7");
+  Shot(&Form(), QStringLiteral("settings_read"));
 
   // Change settings on the pages: the operation to Manual, the backlight, the service
   // interval, Bluetooth off and a new name; then write them.
@@ -260,6 +270,7 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
   ASSERT_TRUE(od->isEnabled());
   TypeInto(od, "40");
   Click("BtnSetOD");
+  Shot(&Form(), QStringLiteral("control_manual"));
   EXPECT_EQ(DeviceRegister(3003), 40);
   // The status page: the valve reports the requested opening and gets there.
   OpenTab("Status");
@@ -270,6 +281,7 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
       },
       15000))
       << Qva()->StatusMemo()->toPlainText().toStdString();
+  Shot(&Form(), QStringLiteral("status"));
   EXPECT_TRUE(StatusLine("ID211").endsWith("= 40.00 %")) << StatusLine("ID211").toStdString();
   EXPECT_TRUE(StatusLine("ID226").endsWith("= Manual")) << StatusLine("ID226").toStdString();
   EXPECT_TRUE(Qva()->ErrorMemo()->toPlainText().isEmpty()) << Qva()->ErrorMemo()->toPlainText().toStdString();
@@ -323,6 +335,7 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
   EXPECT_EQ(FUpdateProgress, "5 / 5");
   EXPECT_TRUE(FUpdateDuration.startsWith("Duration (mm:ss) = 00:")) << FUpdateDuration.toStdString();
   EXPECT_EQ(Find<QLabel>("LblDeviceSoftwareStatus")->text(), "...");
+  Shot(&Form(), QStringLiteral("after_update"));
   QFile taken(FRunningImage);
   ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
   EXPECT_TRUE(taken.readAll() == Image(1000, 11)) << "the valve runs the new image";
