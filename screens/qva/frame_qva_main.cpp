@@ -718,8 +718,17 @@ bool TFrameQVAMain::RunDeviceSoftwareUpdate(const QString& fileName) {
   dlg.OnPrepareDeviceSoftwareUpdate = [this] { return PrepareDeviceSoftwareUpdate(); };
   dlg.OnResetDeviceSoftwareMode = [this] { ResetDeviceSoftwareMode(); };
   dlg.OnMessage = [this](const QString& text, QMessageBox::Icon type) { ShowMessageDlg(text, type); };
+  // No status reads between the blocks or while the QVA takes the new software: the
+  // status timer stands still while the dialog is up.
+  const bool statusWasRunning = FStatusTimer.isActive();
+  FStatusTimer.stop();
   dlg.exec();
-  return dlg.IsUpdated();
+  const bool updated = dlg.IsUpdated();
+  // New software means a restart that takes a while: automatic updates stay off until
+  // the user starts them again. Otherwise the QVA runs on as before.
+  if (updated) StopAutomaticStatus();
+  else if (statusWasRunning && FChkAutoStatus->isChecked()) FStatusTimer.start();
+  return updated;
 }
 
 TFrameDeviceBase* CreateQVAFrame(QWidget* parent, TDeviceLink* link) {

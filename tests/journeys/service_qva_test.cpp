@@ -5,6 +5,7 @@
 // putting new software on the valve.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -322,9 +323,17 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
     EXPECT_TRUE(url.toString(QUrl::FullyDecoded).contains(mobile)) << url.toString().toStdString();
   }
 
+  // The engineer watches the valve: automatic status updates every second.
+  OpenTab("Status");
+  TypeInto(Qva()->StatusIntervalSpin(), "1");
+  Activate(&Form());
+  QTest::mouseClick(Qva()->AutoStatusBox(), Qt::LeftButton);
+  ASSERT_TRUE(Qva()->StatusTimer().isActive());
+
   // New software: File > Manually Update Device Software..., the file, "Update device
   // software"; the progress runs through the five blocks of the image.
-  Qva()->UpdatePostTransferWaitMs = 600;  // instead of half a minute; the valve restarts in 0.3 s
+  Qva()->UpdatePostTransferWaitMs = 1500;  // instead of half a minute; the valve restarts in 0.3 s
+  FSim.ClearLog();
   FUpdateFile = FNewImage;
   Form().Action("ActionFileManualUpdate")->trigger();
   EXPECT_EQ(FUpdateDialogs, 1);
@@ -334,6 +343,14 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
                                           "Done updating the QVA device software. You can now close this dialog"}));
   EXPECT_EQ(FUpdateProgress, "5 / 5");
   EXPECT_TRUE(FUpdateDuration.startsWith("Duration (mm:ss) = 00:")) << FUpdateDuration.toStdString();
+  // Nothing but the update reached the valve meanwhile: no status reads between the
+  // blocks or while it takes the new software; automatic updates are off while it restarts.
+  QStringList statusReads;  // the access level is read to obtain service access
+  for (const QString& r : FSim.Requests())
+    if (r.contains("fc=3 ") && !r.endsWith("fc=3 start=3058 count=1")) statusReads << r;
+  EXPECT_TRUE(statusReads.isEmpty()) << statusReads.join('\n').toStdString();
+  EXPECT_FALSE(Qva()->AutoStatusBox()->isChecked());
+  EXPECT_FALSE(Qva()->StatusTimer().isActive());
   EXPECT_EQ(Find<QLabel>("LblDeviceSoftwareStatus")->text(), "...");
   Shot(&Form(), QStringLiteral("after_update"));
   QFile taken(FRunningImage);
