@@ -302,6 +302,8 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
   EXPECT_EQ(json.value("title").toString(), "cold_room_3.kelvantomobile");
   EXPECT_EQ(json.value("firmwareVersionMajor").toInt(), 15);
   EXPECT_EQ(json.value("firmwareVersionMinor").toInt(), 21);
+  EXPECT_EQ(json.value("operationMode").toInt(), 1);  // the status read last: Manual
+  EXPECT_EQ(json.value("typeName").toString(), "Not configured");
   const QJsonObject params = json.value("parameters").toObject();
   EXPECT_EQ(params.value("53").toString(), "Cold room 3");
   EXPECT_EQ(params.value("56").toString(), "70");
