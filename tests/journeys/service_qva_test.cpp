@@ -222,8 +222,15 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
   EXPECT_TRUE(shownVersion) << "the connection page names the valve's software";
   FBoxes.clear();
 
-  // Read settings: the valve wants the service password. The first one is mistyped and
-  // refused (the dialog comes back), the second is right.
+  // Read settings: the valve wants the service password. Not at hand at first: Cancel
+  // reads nothing, and there is no error to tell.
+  Click("BtnReadParameters");
+  EXPECT_EQ(FPasswordPrompts.size(), 1);
+  EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
+  EXPECT_EQ(Find<QLabel>("LblLastSync")->text(), "Settings not succesfully synchronized.");
+  // Again: the first one is mistyped and refused (the dialog comes back), the second is
+  // right.
+  FPasswordPrompts.clear();
   FPasswords = {"20240313", QString::number(kPassword)};
   Click("BtnReadParameters");
   EXPECT_EQ(FPasswordPrompts.join('\n').toStdString(),
