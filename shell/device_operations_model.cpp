@@ -56,9 +56,11 @@ void TDeviceTransferRun::Finish() {
 QString TDeviceTransferRun::ErrorBoxText() const {
   if (!FFinished || FErrors.isEmpty()) return {};
   const QString body = FErrors.join(QLatin1Char('\n'));
-  if (FKind == tkRead) return TrQ("Error reading settings:") + QLatin1Char('\n') + body;
-  // A write whose errors are only blanks has nothing to tell.
+  // A transfer whose errors are only blanks has nothing to tell: the user refused it
+  // (cancelled a password) or was already told why (too many wrong passwords). The
+  // label still says it failed.
   if (body.trimmed().isEmpty()) return {};
+  if (FKind == tkRead) return TrQ("Error reading settings:") + QLatin1Char('\n') + body;
   return TrQ("Error writing settings:") + QLatin1Char('\n') + body;
 }
 

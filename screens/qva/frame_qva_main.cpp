@@ -82,7 +82,10 @@ TFrameQVAMain::TFrameQVAMain(QWidget* parent) : TFrameDeviceBase(parent) {
   });
   OnServicePasswordDlg = [this](const QString& deviceText) { return TServicePasswordDlg::Execute(deviceText, this); };
   FServiceAccess.OnAskPassword = [this](int) -> std::optional<uint32_t> {
-    const quint32 address = DeviceProperties ? DeviceProperties->FDeviceAddress : (Link ? Link->Address() : 1);
+    // The password goes to the device the link talks to, so the dialog names that one:
+    // the description's address lags behind when the link kind was switched on the
+    // connection page (that connects without a new address for the description).
+    const quint32 address = Link ? Link->Address() : (DeviceProperties ? DeviceProperties->FDeviceAddress : 1);
     const QString text = Link ? Link->AddressText(address) : QString::number(address);
     return OnServicePasswordDlg ? OnServicePasswordDlg(text) : std::nullopt;
   };
@@ -715,8 +718,17 @@ bool TFrameQVAMain::RunDeviceSoftwareUpdate(const QString& fileName) {
   dlg.OnPrepareDeviceSoftwareUpdate = [this] { return PrepareDeviceSoftwareUpdate(); };
   dlg.OnResetDeviceSoftwareMode = [this] { ResetDeviceSoftwareMode(); };
   dlg.OnMessage = [this](const QString& text, QMessageBox::Icon type) { ShowMessageDlg(text, type); };
+  // No status reads between the blocks or while the QVA takes the new software: the
+  // status timer stands still while the dialog is up.
+  const bool statusWasRunning = FStatusTimer.isActive();
+  FStatusTimer.stop();
   dlg.exec();
-  return dlg.IsUpdated();
+  const bool updated = dlg.IsUpdated();
+  // New software means a restart that takes a while: automatic updates stay off until
+  // the user starts them again. Otherwise the QVA runs on as before.
+  if (updated) StopAutomaticStatus();
+  else if (statusWasRunning && FChkAutoStatus->isChecked()) FStatusTimer.start();
+  return updated;
 }
 
 TFrameDeviceBase* CreateQVAFrame(QWidget* parent, TDeviceLink* link) {

@@ -30,9 +30,11 @@ TEST(DeviceTransferRun, OutcomesOfOneDevice) {
       {"write ok", tkWrite, false, true, {}, done, ""},
       {"read fails", tkRead, false, false, {"timeout", "R01"}, failed, "Error reading settings:\ntimeout\nR01"},
       {"write fails", tkWrite, false, false, {"refused"}, failed, "Error writing settings:\nrefused"},
-      // A write whose errors are only blanks shows no box, yet the label says it failed.
+      // A transfer whose errors are only blanks shows no box (an empty one would tell
+      // nothing), yet the label says it failed.
       {"write fails with blanks", tkWrite, false, false, {" ", ""}, failed, ""},
       {"write fails without a word", tkWrite, false, false, {}, failed, ""},
+      {"read fails without a word", tkRead, false, false, {}, failed, ""},
       // In a list each device's errors come under its number.
       {"panel read fails", tkRead, true, false, {"timeout"}, failed, "Error reading settings:\nDevice 2:\ntimeout"},
   };
