@@ -69,6 +69,7 @@ class ThreeDeviceBusJourney : public test::TJourney {
         ClickLater(pw, "BtnOK");
       } else if (qobject_cast<TWriteMainSwitchDlg*>(w)) {
         w->setProperty("kvJourneyDone", true);
+        ++FSwitchQuestions;
         ClickLater(w, "BtnYes");
       } else if (FStep) {
         FStep(w);
@@ -156,6 +157,7 @@ class ThreeDeviceBusJourney : public test::TJourney {
     ASSERT_TRUE(f);
     const int tab = f->MainTabIndex("TabQuickSetup");
     ASSERT_GE(tab, 0);
+    ASSERT_TRUE(f->MainTabs()->isTabVisible(tab));
     f->MainTabs()->setCurrentIndex(tab);
     // Typing goes to the window the engineer works in.
     Form().activateWindow();
@@ -178,6 +180,16 @@ class ThreeDeviceBusJourney : public test::TJourney {
     QTest::keyClick(target, Qt::Key_Tab);
     target->clearFocus();
     QApplication::processEvents();
+  }
+
+  // What the "Quick setup" page shows in a field.
+  QString QuickSetupText(const QString& control) const {
+    TFrameRDC210Main* f = Rdc();
+    QWidget* page = f ? f->MainTabs()->widget(f->MainTabIndex("TabQuickSetup")) : nullptr;
+    if (!page) return {};
+    if (auto* edit = page->findChild<QLineEdit*>(control)) return edit->text();
+    if (auto* spin = page->findChild<QSpinBox*>(control)) return spin->text();
+    return {};
   }
 
   // Screenshots in both styles when KV_SCREENSHOT_DIR names a folder.
@@ -204,13 +216,15 @@ class ThreeDeviceBusJourney : public test::TJourney {
 
   std::function<void(QWidget*)> FStep;
   int FPasswordPrompts = 0;
+  int FSwitchQuestions = 0;
 };
 
 }  // namespace
 
 TEST_F(ThreeDeviceBusJourney, ScanSetUpCompareCopyWriteAllAndReadBack) {
-  // Three controllers on one line; the program connects to the first.
-  StartSerialSim("rdc210", {"--version", "2.05", "--freeze", "--id", "1", "--id", "2", "--id", "3"});
+  // Three running evaporators on one line (DX, main switch on); the program connects to
+  // the first.
+  StartSerialSim("rdc210", {"--version", "2.05", "--demo", "--id", "1", "--id", "2", "--id", "3"});
   if (HasFailure()) return;
   ConnectSerial(dtRDC210);
   if (HasFailure()) return;
@@ -245,6 +259,7 @@ TEST_F(ThreeDeviceBusJourney, ScanSetUpCompareCopyWriteAllAndReadBack) {
   FSim.ClearLog();
   Click("BtnWriteSelected");
   EXPECT_EQ(WrittenIds(), QSet<QString>{"id=2"});
+  EXPECT_EQ(FSwitchQuestions, 1);  // its main switch was on
   Devices()->setCurrentRow(2);
   ASSERT_EQ(Form().ActiveDevice(), 2);
   TypeIntoQuickSetup("SpinB04", "45");
@@ -289,16 +304,26 @@ TEST_F(ThreeDeviceBusJourney, ScanSetUpCompareCopyWriteAllAndReadBack) {
   // and the device selected before is selected again.
   FBoxes.clear();
   FPasswordPrompts = 0;
+  FSwitchQuestions = 0;
   FSim.ClearLog();
   Click("BtnWriteParameters");
   ASSERT_EQ(FBoxes.size(), 1) << FBoxes.join("\n--\n").toStdString();
   EXPECT_TRUE(FBoxes[0].startsWith("All controllers will automatically have their Main switch turned off"))
       << FBoxes[0].toStdString();
   EXPECT_EQ(FPasswordPrompts, 1);
+  EXPECT_EQ(FSwitchQuestions, 0);
   EXPECT_EQ(WrittenIds(), (QSet<QString>{"id=1", "id=2", "id=3"}));
   EXPECT_TRUE(LastSync().startsWith("Settings synchronized: ")) << LastSync().toStdString();
   EXPECT_EQ(Devices()->currentRow(), 1);
+  EXPECT_EQ(Form().ActiveDevice(), 1);
+  EXPECT_EQ(Form().DeviceConnection()->DeviceAddress(), 2u);
   Shoot(&Form(), "panel");
+  // The switches stay off after the write.
+  Click("BtnReadParameters");
+  for (int i = 0; i < 3; ++i) {
+    TDeviceProperties& d = *List().Items(i);
+    EXPECT_EQ(d.Params()->Items(d.MainSwitchRow())->IntValue(), 0) << "device " << i + 1;
+  }
 
   // The next day: a new window, the same set-up by scan, read all: the three controllers
   // hold device 2's settings.
@@ -316,4 +341,10 @@ TEST_F(ThreeDeviceBusJourney, ScanSetUpCompareCopyWriteAllAndReadBack) {
   ASSERT_TRUE(after.Cells.count("B02") && after.Cells.count("B04"));
   EXPECT_EQ(after.Cells.at("B02"), QStringList(3, "12.0"));
   EXPECT_EQ(after.Cells.at("B04"), QStringList(3, "30"));
+  // And so does each device's page, one after the other.
+  for (int i = 0; i < 3; ++i) {
+    Devices()->setCurrentRow(i);
+    EXPECT_EQ(QuickSetupText("InpB02"), "12.0") << "device " << i + 1;
+    EXPECT_EQ(QuickSetupText("SpinB04"), "30") << "device " << i + 1;
+  }
 }
