@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include <map>
@@ -51,6 +52,9 @@ struct TComparison {
   QStringList Heads;
   std::map<QString, QStringList> Cells;
   QStringList Marked;
+  // The "IO Configuration" page: its channel rows and the marked ones.
+  int IORows = 0;
+  QStringList IOMarked;
 };
 
 class ThreeDeviceBusJourney : public test::TJourney {
@@ -142,6 +146,12 @@ class ThreeDeviceBusJourney : public test::TJourney {
         for (int c = 2; c < m->ColCount(); ++c) cells << m->Cell(r, c);
         out.Cells[m->Cell(r, 0)] = cells;
         if (m->RowColor(r).isValid()) out.Marked << m->Cell(r, 0);
+      }
+      if (!dlg->PageControl()->isHidden()) {
+        const TKvGridModel* io = dlg->GridIO()->Model();
+        out.IORows = io->RowCount() - 1;
+        for (int r = 1; r < io->RowCount(); ++r)
+          if (io->RowColor(r).isValid()) out.IOMarked << io->Cell(r, 0);
       }
       if (!shot.isEmpty()) Shoot(dlg, shot);
       ClickLater(dlg, "BtnClose");
@@ -278,6 +288,9 @@ TEST_F(ThreeDeviceBusJourney, ScanSetUpCompareCopyWriteAllAndReadBack) {
   ASSERT_TRUE(differ.Cells.count("B02") && differ.Cells.count("B04"));
   EXPECT_EQ(differ.Cells.at("B02"), (QStringList{"8.0", "12.0", "8.0"}));
   EXPECT_EQ(differ.Cells.at("B04"), (QStringList{"30", "30", "45"}));
+  // Their inputs and outputs are assigned alike.
+  EXPECT_GT(differ.IORows, 0);
+  EXPECT_TRUE(differ.IOMarked.isEmpty()) << differ.IOMarked.join(", ").toStdString();
 
   // Copy device 2's settings to the others; the copy tool starts from the device selected.
   QStringList entries;
