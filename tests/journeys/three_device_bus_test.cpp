@@ -361,3 +361,40 @@ TEST_F(ThreeDeviceBusJourney, ScanSetUpCompareCopyWriteAllAndReadBack) {
     EXPECT_EQ(QuickSetupText("SpinB04"), "30") << "device " << i + 1;
   }
 }
+
+// One controller of the bus refuses a register of the settings: reading and writing all
+// go on with the others, and each ends in one box that names the controller.
+TEST_F(ThreeDeviceBusJourney, AControllerThatRefusesIsNamedAndTheOthersAreDone) {
+  // Device 3 answers the register of its high air alarm with a device failure.
+  StartSerialSim("rdc210", {"--version", "2.05", "--demo", "--id", "1,2,3", "--fault", "3:exception:4@3046"});
+  if (HasFailure()) return;
+  ConnectSerial(dtRDC210);
+  if (HasFailure()) return;
+  QStringList found;
+  std::vector<quint32> configured;
+  int count = 0;
+  ConfigureByScan(1, 3, &found, &configured, &count);
+  ASSERT_EQ(List().Count(), 3);
+  Devices()->setCurrentRow(1);
+
+  // Read all: devices 1 and 2 are read, one box names device 3 and its refusal once.
+  Click("BtnReadParameters");
+  ASSERT_EQ(FBoxes.size(), 1) << FBoxes.join("\n--\n").toStdString();
+  EXPECT_TRUE(FBoxes[0].startsWith("Error reading settings:\nDevice 3:\n")) << FBoxes[0].toStdString();
+  EXPECT_EQ(FBoxes[0].count("Server device failure"), 1) << FBoxes[0].toStdString();
+  EXPECT_EQ(LastSync(), "Settings not succesfully synchronized.");
+  EXPECT_EQ(Devices()->currentRow(), 1);
+
+  // Write all: devices 1 and 2 are written, and again one box names device 3 once.
+  FBoxes.clear();
+  FSim.ClearLog();
+  Click("BtnWriteParameters");
+  ASSERT_EQ(FBoxes.size(), 2) << FBoxes.join("\n--\n").toStdString();
+  EXPECT_TRUE(FBoxes[0].startsWith("All controllers will automatically have their Main switch turned off"));
+  EXPECT_TRUE(FBoxes[1].startsWith("Error writing settings:\nDevice 3:\n")) << FBoxes[1].toStdString();
+  EXPECT_EQ(FBoxes[1].count("Server device failure"), 1) << FBoxes[1].toStdString();
+  EXPECT_TRUE(WrittenIds().contains("id=1") && WrittenIds().contains("id=2"));
+  EXPECT_EQ(LastSync(), "Settings not succesfully synchronized.");
+  EXPECT_EQ(Devices()->currentRow(), 1);
+  EXPECT_EQ(Form().ActiveDevice(), 1);
+}
