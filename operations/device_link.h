@@ -23,6 +23,14 @@ class EOperationError : public std::runtime_error {
   TOperationStatus Status() const { return FStatus; }
   const QString& Message() const { return FMessage; }
   const QStringList& Details() const { return FDetails; }
+  // What a window shows, one cause a line: the message, then the causes it does not
+  // carry already (the message ends with the first).
+  QStringList Lines() const {
+    QStringList out{FMessage};
+    for (qsizetype i = 0; i < FDetails.size(); ++i)
+      if (i > 0 || !FMessage.endsWith(FDetails[i])) out << FDetails[i];
+    return out;
+  }
 
  private:
   TOperationStatus FStatus;

@@ -129,7 +129,7 @@ bool TFramePlainParameters::ReadParameters() {
     // The I/O messages are remarks, not failures of the read.
     ReadSettings(*DeviceProperties, *Link);
   } catch (const EOperationError& e) {
-    ParamErrors << e.Message() << e.Details();
+    ParamErrors << e.Lines();
     ok = false;
   }
   RefreshGrid();
@@ -152,7 +152,7 @@ bool TFramePlainParameters::WriteParameters(bool turnOffAutomatically) {
     }
     ParamErrors << ExecuteWritePlan(plan, *Link);
   } catch (const EOperationError& e) {
-    ParamErrors << e.Message() << e.Details();
+    ParamErrors << e.Lines();
   }
   return ParamErrors.isEmpty();
 }

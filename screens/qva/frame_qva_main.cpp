@@ -436,7 +436,7 @@ bool TFrameQVAMain::ServiceAccess() {
   try {
     r = FServiceAccess.Obtain(*Link);
   } catch (const EOperationError& e) {
-    ParamErrors << e.Message() << e.Details();
+    ParamErrors << e.Lines();
     FMemoErrors->setPlainText(ParamErrors.join('\n'));
     return false;
   }
@@ -508,7 +508,7 @@ bool TFrameQVAMain::ReadParameters() {
   try {
     ReadSettings(*DeviceProperties, *Link);
   } catch (const EOperationError& e) {
-    ParamErrors << e.Message() << e.Details();
+    ParamErrors << e.Lines();
   }
   FinishTransfer();
   const bool ok = ParamErrors.isEmpty();
@@ -538,7 +538,7 @@ bool TFrameQVAMain::WriteParameters(bool turnOffAutomatically) {
     if (!plan.Ok()) ParamErrors << plan.Problems;
     else ParamErrors << ExecuteWritePlan(plan, *Link);
   } catch (const EOperationError& e) {
-    ParamErrors << e.Message() << e.Details();
+    ParamErrors << e.Lines();
   }
   FinishTransfer();
   return ParamErrors.isEmpty();

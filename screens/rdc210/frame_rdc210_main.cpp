@@ -819,7 +819,7 @@ bool TFrameRDC210Main::ReadParameters() {
   try {
     ioMessages = ReadSettings(*DeviceProperties, *Link);
   } catch (const EOperationError& e) {
-    ParamErrors << e.Message() << e.Details();
+    ParamErrors << e.Lines();
     ok = false;
   }
   if (ok) {
@@ -865,9 +865,12 @@ bool TFrameRDC210Main::WriteParameters(bool turnOffAutomatically) {
     else
       ParamErrors << ExecuteWritePlan(plan, *Link);
   } catch (const EOperationError& e) {
-    ParamErrors << e.Message() << e.Details();
+    ParamErrors << e.Lines();
     ok = false;
   }
+  // The write's errors are in ParamErrors now; left in the handler, the main switch
+  // request below would report them a second time.
+  if (TParameterHandler* h = ParamHandler()) h->ClearErrors();
   if (TFrameDeviceConnection* conn = ConnectionPage()) conn->UpdateMainSwitchState();
   return ok && ParamErrors.isEmpty();
 }
@@ -882,7 +885,7 @@ bool TFrameRDC210Main::CheckValidPassword() {
   try {
     valid = ReadWriteState(*DeviceProperties, *Link).CommissioningPassword;
   } catch (const EOperationError& e) {
-    ShowMessageDlg(QStringList(QStringList{e.Message()} + e.Details()).join('\n'), QMessageBox::Critical);
+    ShowMessageDlg(e.Lines().join('\n'), QMessageBox::Critical);
     return false;
   }
   TLevel3PasswordDlg dlg(window());
@@ -1077,7 +1080,7 @@ bool TFrameRDC210Main::MainSwitchOn(bool& known) {
     known = true;
     return on;
   } catch (const EOperationError& e) {
-    ShowMessageDlg(QStringList(QStringList{e.Message()} + e.Details()).join('\n'), QMessageBox::Critical);
+    ShowMessageDlg(e.Lines().join('\n'), QMessageBox::Critical);
     return false;
   }
 }
@@ -1171,7 +1174,7 @@ bool TFrameRDC210Main::WriteWords(int startRegister, const QVector<quint16>& wor
     h->ClearErrors();
     h->WriteValuesToDevice(uint16_t(startRegister), TWordList(words.begin(), words.end()));
   } catch (const EOperationError& e) {
-    errors << e.Message() << e.Details();
+    errors << e.Lines();
   }
   const bool ok = errors.isEmpty() && WaitForStep(*h, *Link, QStringLiteral("writing"), kStepTimeoutMs, errors);
   if (!ok) FMemoErrors->setPlainText(errors.join(QLatin1Char('\n')));

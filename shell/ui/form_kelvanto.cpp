@@ -995,7 +995,7 @@ bool TFormKelvanto::WriteSettings() {
       }
     } catch (const EOperationError& e) {
       run.StartDevice(true);
-      run.DeviceDone(number, false, QStringList{e.Message()} + e.Details(), true, QDateTime::currentDateTime());
+      run.DeviceDone(number, false, e.Lines(), true, QDateTime::currentDateTime());
       go = false;
     }
   }
