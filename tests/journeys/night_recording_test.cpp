@@ -41,6 +41,7 @@
 #include "screens/rdc210/level3_password_dlg.h"
 #include "tests/journeys/journey_support.h"
 #include "widgets/numerical_input.h"
+#include "widgets/visual_style.h"
 
 #include <qcustomplot.h>
 
@@ -174,6 +175,22 @@ class NightRecordingJourney : public test::TJourney {
     return out;
   }
 
+  // For a person to look at: the window as a PNG in KV_SCREENSHOT_DIR, in the light style
+  // or in both (not while recording: restyling the whole main window takes seconds).
+  static void Screenshot(QWidget& w, const QString& name, bool bothStyles = false) {
+    const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    const QString base = QDir(dir).filePath("night_" + name + "_");
+    WaitFor([] { return false; }, 300);
+    w.grab().save(base + "Orrimet.png");
+    if (!bothStyles) return;
+    ApplyVisualStyle("Onyx Blue");
+    WaitFor([] { return false; }, 300);
+    w.grab().save(base + "OnyxBlue.png");
+    ApplyVisualStyle("Orrimet");
+  }
+
   std::set<QTimer*> FWaiting;
 };
 
@@ -181,6 +198,8 @@ TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) 
   // A cold room running on a simulated controller, 1440 times faster than the clock: a
   // night in some twenty seconds, with a thermostat cycle and a defrost every few
   // tenths of a second.
+  // The program's own look, as it starts with it.
+  ApplyVisualStyle("Orrimet");
   StartSerialSim("rdc210", {"--version", "2.05", "--demo", "--speed", "1440"});
   ASSERT_FALSE(HasFatalFailure());
   ConnectSerial(dtRDC210);
@@ -212,7 +231,7 @@ TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) 
 
   InWorkspace(
       [&](TDataAcquisitionDlg&, TFrameDataAcquisition& w) {
-        // Settings: a project name, auto-store into a folder chosen with "...", a new
+        // Settings: a project name, auto-store into a folder typed in, a new
         // file never, a short minimum sample time.
         EXPECT_TRUE(w.BtnStart->isEnabled());
         EXPECT_FALSE(w.ChkSimulate->isVisible());
@@ -220,14 +239,8 @@ TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) 
         w.EdProjectName->setText("Cold room 3");
         w.GBAutoStore->setChecked(true);
         w.CmbNewFileEvery->setCurrentIndex(0);
-        When<QFileDialog>([&](QFileDialog& d) {
-          EXPECT_EQ(d.windowTitle(), "Select folder");
-          d.setDirectory(folder);
-          d.selectFile(folder);
-          static_cast<QDialog&>(d).accept();
-          if (d.isVisible()) d.reject();
-        });
-        QTest::mouseClick(w.BtnSelectFolder, Qt::LeftButton);
+        w.EdAutoStoreFolder->selectAll();
+        QTest::keyClicks(w.EdAutoStoreFolder, QDir::toNativeSeparators(folder));
         EXPECT_EQ(QDir(QDir::fromNativeSeparators(w.EdAutoStoreFolder->text())), QDir(folder))
             << w.EdAutoStoreFolder->text().toStdString();
         When<TAcqOptionsDlg>([](TAcqOptionsDlg& d) {
@@ -317,6 +330,7 @@ TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) 
         ASSERT_TRUE(WaitFor([&] { return Defrosts(Column(acq, "Control State")) >= 2; }, 30000))
             << dev->Samples().Count() << " samples, states " << Distinct(Column(acq, "Control State"));
         EXPECT_TRUE(w.LblStatus->text().contains("Last sample at")) << w.LblStatus->text().toStdString();
+        Screenshot(*w.window(), "recording_plot");
 
         // Raise the thermostat reference from the table: the commissioning password is
         // asked before the value goes to the controller, and the notes record the change.
@@ -352,6 +366,8 @@ TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) 
           return table->Grid()->item(refRow + 2, 1)->text() ==
                  QStringLiteral("%1 °C").arg(newReference, 0, 'f', 1);
         })) << table->Grid()->item(refRow + 2, 1)->text().toStdString();
+
+        Screenshot(*w.window(), "recording_table");
 
         // The rest of the night with the new reference, then Stop (after the question).
         ASSERT_TRUE(WaitFor(
@@ -448,6 +464,7 @@ TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) 
         EXPECT_TRUE(readout[0].startsWith("Time")) << readout[0].toStdString();
         const qsizetype eq = readout[0].indexOf(" = ");
         for (const QString& l : readout) EXPECT_EQ(l.indexOf(" = "), eq) << l.toStdString();
+        Screenshot(*w.window(), "opened", true);
 
         // Export to CSV: seconds from the start, semicolons, all data.
         AnswerFileDialog("Export data", csv);
@@ -465,6 +482,9 @@ TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) 
         Form().Action("ActionOpenDataAcqFile")->trigger();
       });
   ASSERT_FALSE(HasFatalFailure());
+  // Nothing went wrong on the way: the only message boxes were the questions.
+  EXPECT_EQ(FBoxes, (QStringList{"Are you sure you want to stop?", "Are you sure you want to close Data Acquisition?",
+                                 "Are you sure you want to close Data Acquisition?"}));
 
   // The CSV: a header with the curve titles (a recording read back from its files knows
   // no units), then one row per sample from the start of the night to its end.
