@@ -644,6 +644,15 @@ void TDataAcquisitionPlotItemList::UpdateTimeAxis() {
     if (!FItems.empty()) return;
   }
   const TTimeAxisRange r = kv::UpdateTimeAxis(first, last, TimeAxisWindowSeconds(FTimeAxisWindow), FTimeAxis);
+  // Ticks less than a minute apart (a recording shorter than a minute) need the seconds in
+  // their labels, or neighbours would read the same hour and minute.
+  if (FAutoTimeAxisFormat) {
+    const TTimeAxisFormat f = r.Increment < 60 ? tafHourMinSec : kv::AutoTimeAxisFormat(FTimeAxisWindow);
+    if (f != FTimeAxisFormat) {
+      FTimeAxisFormat = f;
+      ApplyTimeFormat();
+    }
+  }
   if (auto ticker = qSharedPointerDynamicCast<TTimeTicker>(FChart->xAxis->ticker())) {
     ticker->FStep = r.Increment;
     ticker->FMinor = r.MinorTicks;
