@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -464,6 +465,9 @@ TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) 
         EXPECT_TRUE(readout[0].startsWith("Time")) << readout[0].toStdString();
         const qsizetype eq = readout[0].indexOf(" = ");
         for (const QString& l : readout) EXPECT_EQ(l.indexOf(" = "), eq) << l.toStdString();
+        // ... every line of it in sight, none cut off.
+        WaitFor([] { return false; }, 100);
+        EXPECT_EQ(plot->Memo()->verticalScrollBar()->maximum(), 0);
         Screenshot(*w.window(), "opened", true);
 
         // Export to CSV: seconds from the start, semicolons, all data.
