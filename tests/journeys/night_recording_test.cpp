@@ -196,11 +196,11 @@ class NightRecordingJourney : public test::TJourney {
 };
 
 TEST_F(NightRecordingJourney, RecordANightEditTheReferenceThenAnalyseAndExport) {
+  // Screenshots show the program's own look, which it starts with.
+  if (qEnvironmentVariableIsSet("KV_SCREENSHOT_DIR")) ApplyVisualStyle("Orrimet");
   // A cold room running on a simulated controller, 1440 times faster than the clock: a
   // night in some twenty seconds, with a thermostat cycle and a defrost every few
   // tenths of a second.
-  // The program's own look, as it starts with it.
-  ApplyVisualStyle("Orrimet");
   StartSerialSim("rdc210", {"--version", "2.05", "--demo", "--speed", "1440"});
   ASSERT_FALSE(HasFatalFailure());
   ConnectSerial(dtRDC210);
