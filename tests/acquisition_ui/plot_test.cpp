@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -117,6 +118,22 @@ TEST_F(PlotFixture, IndividualAxesStandSideBySideAndTheLeftMarginIsTheirTotal) {
   QTest::mouseClick(plot->Items(1)->FLegendItem.FCheckBox, Qt::LeftButton);
   EXPECT_FALSE(plot->Items(1)->FVertAxis->visible());
   EXPECT_EQ(plot->Items(2)->FVertAxis->offset(), plot->Items(0)->LabelWidth() + 9);
+}
+
+// A recording shorter than a minute under the 1-hour window: its ticks are seconds apart,
+// so their labels carry the seconds (hours and minutes alone would all read the same).
+TEST_F(PlotFixture, TicksSecondsApartAreLabelledWithTheirSeconds) {
+  Load(30);
+  TDataAcquisitionPlotList page;
+  page.SetDevices(&FDevices);
+  page.resize(1000, 600);
+  page.show();
+  TDataAcquisitionPlotItemList* plot = NewPlot(page, {0});
+  ASSERT_EQ(plot->TimeAxisWindow(), taw1hour);
+  plot->Chart()->replot();
+  const QVector<QString> labels = plot->Chart()->xAxis->tickVectorLabels();
+  ASSERT_GE(labels.size(), 3);
+  EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << QStringList(labels).join(' ').toStdString();
 }
 
 TEST_F(PlotFixture, ShowOneWithCurvesTwoAndThreeHiddenReturnsToCurveOne) {

@@ -644,6 +644,15 @@ void TDataAcquisitionPlotItemList::UpdateTimeAxis() {
     if (!FItems.empty()) return;
   }
   const TTimeAxisRange r = kv::UpdateTimeAxis(first, last, TimeAxisWindowSeconds(FTimeAxisWindow), FTimeAxis);
+  // Ticks less than a minute apart (a recording shorter than a minute) need the seconds in
+  // their labels, or neighbours would read the same hour and minute.
+  if (FAutoTimeAxisFormat) {
+    const TTimeAxisFormat f = r.Increment < 60 ? tafHourMinSec : kv::AutoTimeAxisFormat(FTimeAxisWindow);
+    if (f != FTimeAxisFormat) {
+      FTimeAxisFormat = f;
+      ApplyTimeFormat();
+    }
+  }
   if (auto ticker = qSharedPointerDynamicCast<TTimeTicker>(FChart->xAxis->ticker())) {
     ticker->FStep = r.Increment;
     ticker->FMinor = r.MinorTicks;
@@ -872,7 +881,13 @@ void TDataAcquisitionPlotItemList::TrackCursor(const QPointF& pos) {
     for (int i = 0; i < names.size(); ++i) lines << names[i].leftJustified(w) + QStringLiteral(" = ") + values[i];
     const QString text = lines.join(QLatin1Char('\n'));
     if (FMemo->toPlainText() != text) FMemo->setPlainText(text);
-    if (!FMemo->isVisible()) {
+    // Tall enough for every line (a line per curve); only beyond half the panel it scrolls.
+    const int want = int(lines.size()) * QFontMetrics(FMemo->font()).lineSpacing() + 2 * FMemo->frameWidth() +
+                     int(std::ceil(2 * FMemo->document()->documentMargin())) + 2;
+    const int height = std::clamp(want, 40, std::max(100, FLegendPanel->height() / 2));
+    const bool resized = FMemo->height() != height;
+    if (resized) FMemo->setFixedHeight(height);
+    if (!FMemo->isVisible() || resized) {
       FMemo->setVisible(true);
       PositionLegend();
     }
