@@ -23,9 +23,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "acquisition/data_acquisition_device.h"
@@ -117,12 +119,29 @@ class NightRecordingJourney : public test::TJourney {
   void AnswerFileDialog(const QString& caption, const QString& path) {
     When<QFileDialog>([caption, path](QFileDialog& d) {
       EXPECT_EQ(d.windowTitle(), caption);
-      d.selectFile(path);
-      static_cast<QDialog&>(d).accept();
-      if (d.isVisible()) {  // refused: cancel rather than hang
-        ADD_FAILURE() << "file dialog refused " << path.toStdString();
-        d.reject();
-      }
+      // The name is typed into the dialog's field, as a user does (selectFile leaves a
+      // focused field alone). The dialog lists its folder in the background and may
+      // refuse the answer until it has: try again for a while, then cancel rather than
+      // hang.
+      QPointer<QFileDialog> dialog(&d);
+      auto tries = std::make_shared<int>(0);
+      auto attempt = std::make_shared<std::function<void()>>();
+      *attempt = [dialog, path, tries, attempt] {
+        if (!dialog || !dialog->isVisible()) return;
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          name->setText(path);
+        else
+          dialog->selectFile(path);
+        static_cast<QDialog*>(dialog.data())->accept();
+        if (!dialog->isVisible()) return;
+        if (++*tries < 50) {
+          QTimer::singleShot(100, dialog.data(), *attempt);
+        } else {
+          ADD_FAILURE() << "file dialog refused " << path.toStdString();
+          dialog->reject();
+        }
+      };
+      (*attempt)();
     });
   }
 
