@@ -34,7 +34,10 @@ TEST(FixedPrec7, SinglesMatchCorrectlyRoundedFixedNotation) {
   for (int i = 0; i < 20000; ++i) values.push_back(i % 2 ? any(rng) : small(rng));
   // Exact halves at every number of decimals: the ties go to the even digit.
   for (int k = 1; k < 200; ++k) values.push_back(float(k) / 8);
-  for (float f : values)
+  for (float f : values) {
+    // Counts of decimals out of range are taken as the nearest one in range.
+    ASSERT_EQ(FixedPrec7Text(f, -3, ','), FixedPrec7Text(f, 0, ',')) << f;
+    ASSERT_EQ(FixedPrec7Text(f, 40, ','), FixedPrec7Text(f, 18, ',')) << f;
     for (int d = 0; d <= 7; ++d) {
       const double v = f;
       const double a = std::fabs(v);
@@ -44,6 +47,7 @@ TEST(FixedPrec7, SinglesMatchCorrectlyRoundedFixedNotation) {
       AppendFixedPrec7(got, v, d, ',');
       ASSERT_EQ(got, Reference(v, d, ',')) << "value " << v << " decimals " << d;
     }
+  }
 }
 
 // Loaded in pieces, with and without room made beforehand: a block of reserved chunks
