@@ -368,12 +368,13 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
     const TDeviceSamples* Samples;
     int Curve;
     int Decimals;
+    const float* Chunk;  // the values of the chunk of the current row, or null past the end
   };
   std::vector<Column> columns;
   columns.reserve(cells);
   for (int d = 0; d < list.Count(); ++d)
     for (int c = 0; c < list.Items(d)->Count(); ++c)
-      columns.push_back({&list.Items(d)->Samples(), c, list.Items(d)->Items(c)->NumDecimals()});
+      columns.push_back({&list.Items(d)->Samples(), c, list.Items(d)->Items(c)->NumDecimals(), nullptr});
   // The most a row's cells can take (a quoted number doubles at worst), the time aside.
   const size_t cellRoom = delim.size() + 2 * kFixedPrec7Max + 2;
   const size_t rowRoom = cells * cellRoom + 2;
@@ -414,7 +415,12 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
   size_t skipped = 0;
   const bool oneByteDelim = delim.size() == 1;
   const char delim0 = delim.empty() ? ';' : delim[0];
+  const bool numericTime = options.TimeFormat == etfSample || options.TimeFormat == etfSeconds;
+  constexpr size_t kChunkMask = TDeviceSamples::kChunkRows - 1;
   for (size_t r = first; r <= last; ++r) {
+    // Each column's values are read from its chunk, found again only where a chunk starts.
+    if (r == first || (r & kChunkMask) == 0)
+      for (Column& col : columns) col.Chunk = r < col.Samples->Count() ? col.Samples->ValueChunk(col.Curve, r) : nullptr;
     const double t = times.Time(r);
     if (!IsExportableTime(t)) {
       ++skipped;
@@ -440,16 +446,18 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
     if (size_t(p - base) + need > block.size() && !flushFor(need)) return fail(file.errorString());
     char* start = p;
     put(timeText.data(), timeText.size());
-    quoteFrom(start);
+    // A number of samples or seconds can only hold the delimiter where a value could.
+    if (!numericTime || quoteNumbers) quoteFrom(start);
+    const size_t inChunk = r & kChunkMask;
     for (const Column& col : columns) {
       if (oneByteDelim)
         *p++ = delim0;
       else
         put(delim.data(), delim.size());
       // A device with fewer rows (a shorter sample file) leaves its cells empty.
-      if (r >= col.Samples->Count()) continue;
+      if (!col.Chunk || r >= col.Samples->Count()) continue;
       start = p;
-      p = WriteFixedPrec7(p, col.Samples->Value(col.Curve, r), col.Decimals, decimalPoint);
+      p = WriteFixedPrec7(p, col.Chunk[inChunk], col.Decimals, decimalPoint);
       if (quoteNumbers) quoteFrom(start);
     }
     *p++ = '\r';

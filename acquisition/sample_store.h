@@ -77,6 +77,9 @@ class TChunkedColumn {
     return dst;
   }
   T operator[](size_t i) const { return FChunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+  // The chunk that holds row i, from its first row: rows up to the end of the chunk (or
+  // Count()) lie one after the other there.
+  const T* ChunkOf(size_t i) const { return FChunks[i >> kChunkBits]; }
   void Clear() {
     FChunks.clear();
     FOwned.clear();
@@ -126,6 +129,10 @@ class TDeviceSamples {
 
   double Time(size_t i) const { return FTime[i]; }
   float Value(int curve, size_t i) const { return FValues[size_t(curve)].Column[i]; }
+  // The values of a curve in the chunk that holds row i, from the chunk's first row (row
+  // i & ~(kChunkRows - 1)); every column of every device breaks into chunks at the same rows.
+  static constexpr size_t kChunkRows = TChunkedColumn<float>::kChunkSize;
+  const float* ValueChunk(int curve, size_t i) const { return FValues[size_t(curve)].Column.ChunkOf(i); }
   double LastTime() const { return Count() ? FTime[Count() - 1] : std::numeric_limits<double>::quiet_NaN(); }
   float LastValue(int curve) const;
   // Over all finite values of the curve.

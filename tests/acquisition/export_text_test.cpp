@@ -70,7 +70,8 @@ std::string PlainExport(const TDataAcquisitionDeviceList& list, TExportDataOptio
 class AcqExportBytes : public ::testing::Test {
  protected:
   // Device A: three curves over the first rows; device B (which gives the times): two
-  // curves over more rows, with a few damaged times, across midnight and past 1 MB of text.
+  // curves over more rows, with a few damaged times, across midnight, past 1 MB of text and
+  // into the second chunk of the store.
   void SetUp() override {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> any(-3e4f, 3e4f), small(-1.f, 1.f);
@@ -88,8 +89,8 @@ class AcqExportBytes : public ::testing::Test {
       std::vector<int> Decimals;
       std::vector<const char*> Titles;
     };
-    const Dev devs[] = {{"A", 18000, {0, 2, 7}, {"Suction; \"p0\"", "T,air 1.5", "x"}},
-                        {"B", 26000, {1, 3}, {"Valve\ttab", "Line\r\nbreak"}}};
+    const Dev devs[] = {{"A", 66000, {0, 2, 7}, {"Suction; \"p0\"", "T,air 1.5", "x"}},
+                        {"B", 67000, {1, 3}, {"Valve\ttab", "Line\r\nbreak"}}};
     for (int i = 0; i < 2; ++i) {
       const Dev& dv = devs[i];
       TDataAcquisitionDevice* d = list.Add(uint32_t(i + 1), dv.Name, i);
@@ -105,7 +106,7 @@ class AcqExportBytes : public ::testing::Test {
       for (size_t r = 0; r < dv.Rows; ++r) {
         for (size_t c = 0; c < v.size(); ++c) v[c] = value(r, int(c));
         double t = t0 + double(r) * 0.37 / 86400;
-        if (i == 1 && r % 4999 == 7) t = r % 2 ? std::numeric_limits<double>::quiet_NaN() : 1e300;
+        if (i == 1 && r % 16001 == 7) t = r % 2 ? std::numeric_limits<double>::quiet_NaN() : 1e300;
         ASSERT_TRUE(w.WriteRecord(t, v.data()));
       }
       ASSERT_TRUE(w.Close());
@@ -142,8 +143,8 @@ TEST_F(AcqExportBytes, EveryTimeFormatAndDelimiterMatchesThePlainWriter) {
     if (k.Delim == ecdCustom) o.CustomDelim = k.Custom;
     // Milliseconds, a literal with the delimiter in it, and a 12-hour clock.
     o.CustomFormat = k.Delim == ecdSemicolon ? "yyyy/mm/dd hh:nn:ss.zzz 'at; x'" : "d.m.yy h:nn:s am/pm";
-    o.FromDateTime = k.Whole ? 0 : times.Time(12000) - 1e-9;
-    o.ToDateTime = k.Whole ? 1e9 : times.Time(12400) - 1e-9;
+    o.FromDateTime = k.Whole ? 0 : times.Time(65400) - 1e-9;
+    o.ToDateTime = k.Whole ? 1e9 : times.Time(65800) - 1e-9;
     const std::string expected = PlainExport(list, o);
     QString err;
     ASSERT_TRUE(ExportDataToText(list, o, file, &err)) << err.toStdString();
