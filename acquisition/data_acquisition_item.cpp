@@ -21,48 +21,21 @@ TModbusItemType ModbusItemTypeOf(const TModbusItem* item) {
   return mitParam;
 }
 
-void AppendFixedPrec7(std::string& out, double v, int decimals, char decimalPoint) {
+char* WriteFixedPrec7Slow(char* out, double v, int decimals, char decimalPoint) {
   decimals = std::clamp(decimals, 0, 18);
-  char buf[64];
-  char* end;
   if (!std::isfinite(v)) {
-    out += std::isnan(v) ? "NAN" : (v > 0 ? "INF" : "-INF");
-    return;
+    const char* t = std::isnan(v) ? "NAN" : (v > 0 ? "INF" : "-INF");
+    while (*t) *out++ = *t++;
+    return out;
   }
-  double a = std::fabs(v);
-  // The common case, a recorded single with few digits: v * 10^decimals is exact in a
-  // double (24-bit mantissa times at most 5^7), so rounding it half-to-even to a whole
-  // number gives the very digits that the correctly rounded fixed notation gives, in a
-  // fraction of the time. The export writes millions of these.
-  if (a < 1e7 && decimals <= 7 && double(float(v)) == v) {
-    static constexpr double kPow10[8] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
-    const int intDigits = a < 1 ? 0 : a < 10 ? 1 : a < 100 ? 2 : a < 1e3 ? 3 : a < 1e4 ? 4 : a < 1e5 ? 5 : a < 1e6 ? 6 : 7;
-    if (a == 0 || intDigits + decimals <= 7) {
-      const long long q = std::llrint(v * kPow10[decimals]);  // ties to even, as the default mode
-      unsigned long long m = q < 0 ? 0ull - (unsigned long long)q : (unsigned long long)q;
-      char digits[24];
-      char* de = std::to_chars(digits, digits + sizeof digits, m).ptr;
-      int nd = int(de - digits);
-      char* p = buf;
-      if (q < 0) *p++ = '-';
-      if (decimals == 0) {
-        p = std::copy(digits, de, p);
-      } else {
-        if (nd <= decimals) {
-          *p++ = '0';
-          *p++ = decimalPoint;
-          for (int k = nd; k < decimals; ++k) *p++ = '0';
-          p = std::copy(digits, de, p);
-        } else {
-          p = std::copy(digits, digits + (nd - decimals), p);
-          *p++ = decimalPoint;
-          p = std::copy(digits + (nd - decimals), de, p);
-        }
-      }
-      out.append(buf, p);
-      return;
-    }
-  }
+  const double a = std::fabs(v);
+  // The quick path took the values with at most 7 digits; these may need rounding to 7
+  // significant digits or scientific notation.
+  static constexpr double kPow10[8] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+  if (decimals <= 7 && a < kPow10[7 - decimals] && double(float(v)) == v)
+    return WriteFixedPrec7(out, v, decimals, decimalPoint);  // a decimals count out of range
+  char buf[kFixedPrec7Max];
+  char* end;
   if (a >= 1e7) {
     // Too many digits for fixed notation at this precision.
     end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6).ptr;
@@ -80,11 +53,14 @@ void AppendFixedPrec7(std::string& out, double v, int decimals, char decimalPoin
     for (char* p = buf; p != end; ++p)
       if (*p == '.') *p = decimalPoint;
   // No "-0.00": a value that rounds to zero is shown as zero.
-  if (buf[0] == '-' && std::all_of(buf + 1, end, [](char c) { return c == '0' || c == '.' || c == ','; })) {
-    out.append(buf + 1, end);
-    return;
-  }
-  out.append(buf, end);
+  const char* from = buf;
+  if (buf[0] == '-' && std::all_of(buf + 1, end, [](char c) { return c == '0' || c == '.' || c == ','; })) ++from;
+  return std::copy(static_cast<const char*>(from), static_cast<const char*>(end), out);
+}
+
+void AppendFixedPrec7(std::string& out, double v, int decimals, char decimalPoint) {
+  char buf[kFixedPrec7Max];
+  out.append(buf, WriteFixedPrec7(buf, v, decimals, decimalPoint));
 }
 
 std::string FixedPrec7Text(double v, int decimals, char decimalPoint) {

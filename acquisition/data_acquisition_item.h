@@ -20,8 +20,64 @@ TModbusItemType ModbusItemTypeOf(const TModbusItem* item);
 // Fixed-point text of a sample as the program shows it: rounded to 7 significant digits
 // first, then `decimals` digits after the separator (scientific at 1E7 and above).
 std::string FixedPrec7Text(double v, int decimals, char decimalPoint = '.');
-// Appends the same text to out (the export's hot path).
+// Appends the same text to out.
 void AppendFixedPrec7(std::string& out, double v, int decimals, char decimalPoint);
+// Writes the same text at `out`, which has room for kFixedPrec7Max characters, and
+// returns its end (the export's hot path).
+constexpr size_t kFixedPrec7Max = 64;
+char* WriteFixedPrec7Slow(char* out, double v, int decimals, char decimalPoint);
+inline char* WriteFixedPrec7(char* out, double v, int decimals, char decimalPoint) {
+  // The common case, a recorded single with at most 7 digits in all: v * 10^decimals is
+  // exact in a double (24-bit mantissa times at most 5^7), so rounding it half-to-even to
+  // a whole number gives the very digits that the correctly rounded fixed notation gives,
+  // in a fraction of the time. The export writes millions of these.
+  static constexpr double kPow10[8] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+  const double a = v < 0 ? -v : v;
+  if (unsigned(decimals) <= 7 && a < kPow10[7 - decimals] && double(float(v)) == v) {
+    // Below 2^52, adding and taking away 2^52 rounds to a whole number half-to-even (the
+    // default rounding mode) without a call into the maths library.
+    const double whole = (a * kPow10[decimals] + 0x1p52) - 0x1p52;
+    uint32_t m = uint32_t(whole);  // at most 10^7
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[12];
+    char* const de = digits + sizeof digits;
+    char* d = de;
+    while (m >= 100) {
+      const uint32_t r = m % 100;
+      m /= 100;
+      d -= 2;
+      d[0] = kPairs[2 * r];
+      d[1] = kPairs[2 * r + 1];
+    }
+    if (m >= 10) {
+      d -= 2;
+      d[0] = kPairs[2 * m];
+      d[1] = kPairs[2 * m + 1];
+    } else {
+      *--d = char('0' + m);
+    }
+    const int nd = int(de - d);
+    if (v < 0 && whole != 0) *out++ = '-';  // no "-0.00": a value that rounds to zero is zero
+    if (decimals == 0) {
+      while (d != de) *out++ = *d++;
+      return out;
+    }
+    if (nd <= decimals) {
+      *out++ = '0';
+      *out++ = decimalPoint;
+      for (int k = nd; k < decimals; ++k) *out++ = '0';
+    } else {
+      for (char* e = de - decimals; d != e;) *out++ = *d++;
+      *out++ = decimalPoint;
+    }
+    while (d != de) *out++ = *d++;
+    return out;
+  }
+  return WriteFixedPrec7Slow(out, v, decimals, decimalPoint);
+}
 
 class TDataAcquisitionDevice;
 

@@ -8,10 +8,12 @@
 #include <QTime>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string_view>
 
 #include "acquisition/data_acquisition_device.h"
+#include "acquisition/data_acquisition_item.h"
 #include "base/atomic_file.h"
 #include "base/number_text.h"
 #include "base/translate.h"
@@ -337,70 +339,132 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
   const QString dp = QLocale::system().decimalPoint();
   const char decimalPoint = dp.size() == 1 && dp.at(0).unicode() < 128 ? char(dp.at(0).unicode()) : '.';
 
-  std::string buf;
-  buf.reserve(1 << 20);
-  auto flush = [&](bool force) {
-    if (!force && buf.size() < (1u << 20)) return true;
-    if (file.write(buf.data(), qint64(buf.size())) != qint64(buf.size())) return false;
-    buf.clear();
-    return true;
-  };
-  buf += "Time";
-  QuoteTail(buf, 0, delim);
+  // The header as text first; then the rows are written straight into a block of memory
+  // through a pointer and the block goes to the file once it holds about 1 MB. Every row
+  // makes sure beforehand that the block has room for it, so the cells need no checks.
+  std::string head = "Time";
+  QuoteTail(head, 0, delim);
+  size_t cells = 0;
   for (int d = 0; d < list.Count(); ++d) {
     const TDataAcquisitionDevice* dev = list.Items(d);
     for (int c = 0; c < dev->Count(); ++c) {
       QString h = dev->Items(c)->Title();
       const QString u = dev->Items(c)->GetUoM();
       if (!u.isEmpty()) h += QStringLiteral(" [") + u + QLatin1Char(']');
-      buf += delim;
-      const size_t start = buf.size();
-      buf += h.toStdString();
-      QuoteTail(buf, start, delim);
+      head += delim;
+      const size_t start = head.size();
+      head += h.toStdString();
+      QuoteTail(head, start, delim);
+      ++cells;
     }
   }
-  buf += "\r\n";
-  TDefaultTimeText defaultTime;
-  size_t skipped = 0;
+  head += "\r\n";
+
   // A number needs quotes only when the delimiter could occur in it (e.g. "," as delimiter
   // and as decimal separator): decide that once instead of for every cell.
   const bool quoteNumbers =
       delim.find_first_of(std::string("0123456789-+eENAIF") + decimalPoint) != std::string::npos;
-  std::vector<std::vector<int>> decimals(size_t(list.Count()));
+  struct Column {
+    const TDeviceSamples* Samples;
+    int Curve;
+    int Decimals;
+    const float* Chunk;  // the values of the chunk of the current row, or null past the end
+  };
+  std::vector<Column> columns;
+  columns.reserve(cells);
   for (int d = 0; d < list.Count(); ++d)
-    for (int c = 0; c < list.Items(d)->Count(); ++c) decimals[size_t(d)].push_back(list.Items(d)->Items(c)->NumDecimals());
+    for (int c = 0; c < list.Items(d)->Count(); ++c)
+      columns.push_back({&list.Items(d)->Samples(), c, list.Items(d)->Items(c)->NumDecimals(), nullptr});
+  // The most a row's cells can take (a quoted number doubles at worst), the time aside.
+  const size_t cellRoom = delim.size() + 2 * kFixedPrec7Max + 2;
+  const size_t rowRoom = cells * cellRoom + 2;
+  constexpr size_t kBlock = size_t(1) << 20;
+
+  std::vector<char> block(kBlock + rowRoom + head.size() + 256);
+  char* base = block.data();
+  char* p = base;
+  // Writes what is in the block and starts it again; makes it larger for a row that
+  // would not fit (a very long time text).
+  auto flushFor = [&](size_t room) {
+    const qint64 len = qint64(p - base);
+    if (len && file.write(base, len) != len) return false;
+    if (room > block.size()) block.assign(room, 0);
+    base = p = block.data();
+    return true;
+  };
+  auto put = [&](const char* s, size_t len) { p = std::copy(s, s + len, p); };
+  // Quotes the field that starts at `start` when it needs them (the rule of QuoteTail).
+  const bool canQuote = delim != "\"";
+  auto quoteFrom = [&](char* start) {
+    if (!canQuote) return;
+    const std::string_view tail(start, size_t(p - start));
+    if (tail.find(delim) == std::string_view::npos && tail.find_first_of("\"\r\n") == std::string_view::npos) return;
+    std::string quoted = "\"";
+    for (char c : tail) {
+      if (c == '"') quoted += '"';
+      quoted += c;
+    }
+    quoted += '"';
+    p = start;
+    put(quoted.data(), quoted.size());
+  };
+  put(head.data(), head.size());
+
+  TDefaultTimeText defaultTime;
+  std::string timeText;
+  size_t skipped = 0;
+  const bool oneByteDelim = delim.size() == 1;
+  const char delim0 = delim.empty() ? ';' : delim[0];
+  const bool numericTime = options.TimeFormat == etfSample || options.TimeFormat == etfSeconds;
+  constexpr size_t kChunkMask = TDeviceSamples::kChunkRows - 1;
   for (size_t r = first; r <= last; ++r) {
+    // Each column's values are read from its chunk, found again only where a chunk starts.
+    if (r == first || (r & kChunkMask) == 0)
+      for (Column& col : columns) col.Chunk = r < col.Samples->Count() ? col.Samples->ValueChunk(col.Curve, r) : nullptr;
     const double t = times.Time(r);
     if (!IsExportableTime(t)) {
       ++skipped;
       continue;
     }
-    size_t start = buf.size();
-    if (options.TimeFormat == etfDefault)
-      defaultTime.Append(buf, t);
-    else
-      buf += options.DateTimeValue(t).toStdString();
-    QuoteTail(buf, start, delim);
-    for (int d = 0; d < list.Count(); ++d) {
-      const TDataAcquisitionDevice* dev = list.Items(d);
-      const TDeviceSamples& s = dev->Samples();
-      // A device with fewer rows (a shorter sample file) leaves its cells empty.
-      const bool has = r < s.Count();
-      for (int c = 0; c < dev->Count(); ++c) {
-        if (delim.size() == 1)
-          buf.push_back(delim[0]);
-        else
-          buf += delim;
-        if (!has) continue;
-        start = buf.size();
-        AppendFixedPrec7(buf, s.Value(c, r), decimals[size_t(d)][size_t(c)], decimalPoint);
-        if (quoteNumbers) QuoteTail(buf, start, delim);
+    timeText.clear();
+    switch (options.TimeFormat) {
+      case etfDefault: defaultTime.Append(timeText, t); break;
+      case etfSample: {
+        char n[24];
+        timeText.append(n, std::to_chars(n, n + sizeof n, options.NumSamples++).ptr);
+        break;
       }
+      case etfSeconds: {
+        char n[24];
+        const qint64 sec = qint64(std::floor(std::fabs(t - options.FromDateTime) * 86400.0 + 1e-6));
+        timeText.append(n, std::to_chars(n, n + sizeof n, sec).ptr);
+        break;
+      }
+      case etfCustom: timeText = options.DateTimeValue(t).toStdString(); break;
     }
-    buf += "\r\n";
-    if (!flush(false)) return fail(file.errorString());
+    const size_t need = 2 * timeText.size() + 2 + rowRoom;
+    if (size_t(p - base) + need > block.size() && !flushFor(need)) return fail(file.errorString());
+    char* start = p;
+    put(timeText.data(), timeText.size());
+    // A number of samples or seconds can only hold the delimiter where a value could.
+    if (!numericTime || quoteNumbers) quoteFrom(start);
+    const size_t inChunk = r & kChunkMask;
+    for (const Column& col : columns) {
+      if (oneByteDelim)
+        *p++ = delim0;
+      else
+        put(delim.data(), delim.size());
+      // A device with fewer rows (a shorter sample file) leaves its cells empty.
+      if (!col.Chunk || r >= col.Samples->Count()) continue;
+      start = p;
+      p = WriteFixedPrec7(p, col.Chunk[inChunk], col.Decimals, decimalPoint);
+      if (quoteNumbers) quoteFrom(start);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    if (size_t(p - base) >= kBlock && !flushFor(0)) return fail(file.errorString());
   }
-  if (!flush(true) || !file.commit()) return fail(file.errorString());
+  if (!flushFor(0) || !file.commit()) return fail(file.errorString());
   if (skippedRows) *skippedRows = skipped;
   return true;
 }

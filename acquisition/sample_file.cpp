@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -99,6 +100,7 @@ size_t LoadSampleBytes(const char* data, size_t size, TDeviceSamples& store) {
   size_t curves = size_t(store.CurveCount());
   size_t rec = 8 + 4 * curves;
   size_t n = size / rec;
+  store.Reserve(store.Count() + n);
   store.AppendRecords(data, n);
   return n;
 }
@@ -107,6 +109,9 @@ bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string*
   int fd = OpenRegularFile(path, O_RDONLY, error);
   if (fd < 0) return false;
   size_t rec = 8 + 4 * size_t(store.CurveCount());
+  // The file's size tells how many rows come: room for all of them at once.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) store.Reserve(store.Count() + size_t(st.st_size) / rec);
   // Whole records per read; a remainder waits for the next read, and a short tail at
   // the end of the file is dropped.
   size_t chunk = std::max<size_t>(rec, (size_t(1) << 18) / rec * rec);  // stays in the cache

@@ -1,9 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/sample_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace kv {
+
+TChunkBlock::TChunkBlock(size_t bytes) {
+  // Not more than half of the memory in one piece: a damaged or sparse file must not
+  // commit the machine before the loader sees that its bytes are not there.
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0 && bytes / size_t(pageSize) > size_t(pages) / 2) return;
+  // Aligned to 2 MB so that the system can back it with huge pages.
+  constexpr size_t kAlign = size_t(2) << 20;
+  const size_t len = bytes + kAlign;
+  void* raw = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return;
+  char* begin = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kAlign - 1) & ~uintptr_t(kAlign - 1));
+  const size_t head = size_t(begin - static_cast<char*>(raw));
+  if (head) ::munmap(raw, head);
+  if (len - head > bytes) ::munmap(begin + bytes, len - head - bytes);
+#ifdef MADV_HUGEPAGE
+  ::madvise(begin, bytes, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // All pages at once; an older system says no and the pages come on first write.
+  ::madvise(begin, bytes, MADV_POPULATE_WRITE);
+#endif
+  FData = begin;
+  FBytes = bytes;
+}
+
+TChunkBlock::~TChunkBlock() {
+  if (FData) ::munmap(FData, FBytes);
+}
 
 int TDeviceSamples::AddCurve() {
   FValues.emplace_back();
@@ -45,26 +77,30 @@ void TDeviceSamples::AppendRow(double time, const float* values) {
   }
 }
 
+void TDeviceSamples::Reserve(size_t rows) {
+  FTime.Reserve(rows);
+  for (auto& c : FValues) c.Column.Reserve(rows);
+}
+
 void TDeviceSamples::AppendRecords(const char* data, size_t n) {
   const size_t curves = FValues.size();
   const size_t rec = 8 + 4 * curves;
   std::vector<float*> dst(curves);
   // Every column has as many rows as the time column, so all of them reach a chunk
   // boundary at the same row: fill the same run of each, a few hundred records at a time
-  // so that the records just read are still in the cache while they are split up.
-  constexpr size_t kBlock = 512;
+  // so that the records just read are still in the first-level cache while they are
+  // split up, one column after the other (one stream of writes at a time).
+  const size_t block = std::max<size_t>(64, (size_t(16) << 10) / rec);
   while (n) {
     size_t got;
-    double* t = FTime.Grow(std::min(n, kBlock), got);
+    double* t = FTime.Grow(std::min(n, block), got);
+    for (size_t i = 0; i < got; ++i) std::memcpy(t + i, data + i * rec, 8);
     for (size_t c = 0; c < curves; ++c) {
       size_t same;
-      dst[c] = FValues[c].Column.Grow(got, same);
-    }
-    for (size_t i = 0; i < got; ++i) {
-      const char* r = data + i * rec;
-      std::memcpy(t + i, r, 8);
-      r += 8;
-      for (size_t c = 0; c < curves; ++c) std::memcpy(dst[c] + i, r + 4 * c, 4);
+      float* d = FValues[c].Column.Grow(got, same);
+      const char* src = data + 8 + 4 * c;
+      for (size_t i = 0; i < got; ++i) std::memcpy(d + i, src + i * rec, 4);
+      dst[c] = d;
     }
     for (size_t c = 0; c < curves; ++c) {
       TMinMax& range = FValues[c].Range;

@@ -12,6 +12,31 @@
 
 namespace kv {
 
+// Memory for a run of chunks taken from the system in one piece: one call instead of a
+// page fault per 4 KB on first write, and huge pages where the system has them. Loading
+// a long recording spent most of its time faulting in freshly allocated chunks.
+class TChunkBlock {
+ public:
+  TChunkBlock() = default;
+  // Empty (Data() == nullptr) when the system refuses.
+  explicit TChunkBlock(size_t bytes);
+  ~TChunkBlock();
+  TChunkBlock(TChunkBlock&& o) noexcept : FData(std::exchange(o.FData, nullptr)), FBytes(std::exchange(o.FBytes, 0)) {}
+  TChunkBlock& operator=(TChunkBlock&& o) noexcept {
+    std::swap(FData, o.FData);
+    std::swap(FBytes, o.FBytes);
+    return *this;
+  }
+  void* Data() const { return FData; }
+
+  // Runs smaller than this are left to the ordinary allocator.
+  static constexpr size_t kMinBytes = size_t(2) << 20;
+
+ private:
+  void* FData = nullptr;
+  size_t FBytes = 0;
+};
+
 // A growable column of samples stored in fixed-size chunks, so that appending never
 // copies what is already there (a week-long recording stays cheap to extend).
 template <typename T>
@@ -22,46 +47,55 @@ class TChunkedColumn {
 
   size_t Count() const { return FCount; }
   void Append(T v) {
-    if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size())
-      FChunks.emplace_back(new T[kChunkSize]);
+    if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size()) NewChunk();
     FChunks[FCount >> kChunkBits][FCount & (kChunkSize - 1)] = v;
     ++FCount;
   }
-  // Appends n values read at `stride` bytes apart from src (little-endian records),
-  // a chunk at a time; calls span(first, count) over each run now in place.
-  template <typename F>
-  void AppendStrided(const char* src, size_t stride, size_t n, F&& span) {
-    while (n) {
-      if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size())
-        FChunks.emplace_back(new T[kChunkSize]);
-      T* dst = FChunks[FCount >> kChunkBits].get() + (FCount & (kChunkSize - 1));
-      size_t k = std::min(n, kChunkSize - (FCount & (kChunkSize - 1)));
-      for (size_t i = 0; i < k; ++i) std::memcpy(dst + i, src + i * stride, sizeof(T));
-      span(static_cast<const T*>(dst), k);
-      FCount += k;
-      src += k * stride;
-      n -= k;
-    }
+  // Makes room for `rows` values in all, in one block of memory when that is large (a
+  // file about to be loaded). False when the system refused: the column then grows a
+  // chunk at a time as before.
+  bool Reserve(size_t rows) {
+    const size_t need = (rows + kChunkSize - 1) >> kChunkBits;
+    if (need <= FChunks.size()) return true;
+    const size_t chunks = need - FChunks.size();
+    const size_t bytes = chunks * kChunkSize * sizeof(T);
+    if (bytes < TChunkBlock::kMinBytes) return true;
+    TChunkBlock block(bytes);
+    if (!block.Data()) return false;
+    T* p = static_cast<T*>(block.Data());
+    FBlocks.push_back(std::move(block));
+    for (size_t i = 0; i < chunks; ++i) FChunks.push_back(p + i * kChunkSize);
+    return true;
   }
   // Makes room for up to k values at the end, within the current chunk, and counts them
   // as appended; `got` tells how many. The caller fills them.
   T* Grow(size_t k, size_t& got) {
-    if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size())
-      FChunks.emplace_back(new T[kChunkSize]);
-    T* dst = FChunks[FCount >> kChunkBits].get() + (FCount & (kChunkSize - 1));
+    if ((FCount & (kChunkSize - 1)) == 0 && (FCount >> kChunkBits) == FChunks.size()) NewChunk();
+    T* dst = FChunks[FCount >> kChunkBits] + (FCount & (kChunkSize - 1));
     got = std::min(k, kChunkSize - (FCount & (kChunkSize - 1)));
     FCount += got;
     return dst;
   }
   T operator[](size_t i) const { return FChunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+  // The chunk that holds row i, from its first row: rows up to the end of the chunk (or
+  // Count()) lie one after the other there.
+  const T* ChunkOf(size_t i) const { return FChunks[i >> kChunkBits]; }
   void Clear() {
     FChunks.clear();
+    FOwned.clear();
+    FBlocks.clear();
     FCount = 0;
   }
   size_t MemoryBytes() const { return FChunks.size() * kChunkSize * sizeof(T); }
 
  private:
-  std::vector<std::unique_ptr<T[]>> FChunks;
+  void NewChunk() {
+    FOwned.emplace_back(new T[kChunkSize]);
+    FChunks.push_back(FOwned.back().get());
+  }
+  std::vector<T*> FChunks;  // in row order; may run ahead of FCount after Reserve
+  std::vector<std::unique_ptr<T[]>> FOwned;
+  std::vector<TChunkBlock> FBlocks;
   size_t FCount = 0;
 };
 
@@ -88,10 +122,17 @@ class TDeviceSamples {
   // Appends n sample-file records (8-byte time, then 4 bytes per curve) column by column,
   // which is several times quicker than row by row for a whole file.
   void AppendRecords(const char* data, size_t n);
+  // Makes room for `rows` rows in all in every column (a file of known size about to be
+  // loaded); the curves added later grow as usual.
+  void Reserve(size_t rows);
   void Clear();
 
   double Time(size_t i) const { return FTime[i]; }
   float Value(int curve, size_t i) const { return FValues[size_t(curve)].Column[i]; }
+  // The values of a curve in the chunk that holds row i, from the chunk's first row (row
+  // i & ~(kChunkRows - 1)); every column of every device breaks into chunks at the same rows.
+  static constexpr size_t kChunkRows = TChunkedColumn<float>::kChunkSize;
+  const float* ValueChunk(int curve, size_t i) const { return FValues[size_t(curve)].Column.ChunkOf(i); }
   double LastTime() const { return Count() ? FTime[Count() - 1] : std::numeric_limits<double>::quiet_NaN(); }
   float LastValue(int curve) const;
   // Over all finite values of the curve.

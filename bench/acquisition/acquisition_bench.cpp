@@ -75,6 +75,25 @@ void BM_ReadRecordingRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadRecordingRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same bytes read in 256 KB pieces into one cache-sized buffer: the kernel's copy out
+// of the page cache alone, without the 88 MB of writes to memory that the one-buffer read
+// above pays. A stricter floor for the load (which must also write every byte once).
+void BM_ReadRecordingRawPieces(benchmark::State& state) {
+  const std::string& file = RecordingFile();
+  std::vector<char> buf(size_t(1) << 18);
+  for (auto _ : state) {
+    int fd = ::open(file.c_str(), O_RDONLY);
+    size_t got = 0;
+    ssize_t r;
+    while ((r = ::read(fd, buf.data(), buf.size())) > 0) got += size_t(r);
+    ::close(fd);
+    benchmark::DoNotOptimize(buf.data());
+    benchmark::DoNotOptimize(got);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kRows * (8 + 4 * kCurves));
+}
+BENCHMARK(BM_ReadRecordingRawPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One row of 50 curves into the store.
 void BM_AppendRow50(benchmark::State& state) {
   kv::TDeviceSamples s;
