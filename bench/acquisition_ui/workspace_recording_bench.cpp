@@ -1,18 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Recording 50 curves of 10 devices on the simulator every 100 ms with the workspace shown
 // (all curves in one plot, all values in one table): the lateness of a 10 ms timer on the
-// UI thread tells how responsive the window stays. Run with KV_BIN_DIR set to the folder
+// UI thread tells how responsive the window stays. And opening a big recording until its
+// plot is drawn. Run with KV_BIN_DIR set to the folder
 // of kelvanto-devsim (QT_QPA_PLATFORM=offscreen without a display).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "acquisition/sample_file.h"
 #include "acquisition/ui/data_acquisition_grid.h"
 #include "acquisition/ui/frame_data_acquisition.h"
 #include "acquisition/ui/plots/data_acquisition_plot_list.h"
@@ -25,68 +36,84 @@ namespace {
 
 using namespace kv;
 
-void BM_RecordingUiLatency(benchmark::State& state) {
-  SetCurrentDeviceVersion(1, 0);
-  test::TDevSim sim;
-  QString err;
-  if (!sim.StartTcp("100 1\n101 25\n102 30\n103 1\n104 0\n105 0\n106 0\n107 7\n", {}, &err)) {
-    state.SkipWithError(err.toStdString().c_str());
-    return;
-  }
-  TModbusConnectionHandler link;
-  link.SetModbusConnectionType(mctTCPIP);
-  link.SetTCPIPPort(sim.TcpPort());
-  link.SetServerAddress(0x7F000001);
-  TDevicePropertiesList devices(
-      dtQVA, [](TDevicePropertiesList*, TDeviceType) { return TDeviceProperties::Create<test::TTestProperties>(); });
-  for (int i = 0; i < 10; ++i) {
-    devices.AddDevice()->SetMBHandler(&link);
-    devices[i]->FDeviceAddress = uint32_t(i + 1);
-  }
-  TWorkspaceConnection conn;
-  conn.Acq.Link = &link;
-  conn.Connected = [] { return true; };
-  TDataAcquisitionDeviceList acq;
-  TDataAcquisitionDlg dlg;
-  TFrameDataAcquisition* f = dlg.Frame();
-  QStringList errors;
-  f->FOnError = [&errors](const QString& e) { errors << e; };
-  f->FOnAsk = [](const QString&) { return true; };
-  f->FOnFileDialog = [](const QString&, const QString&, const QString&, const QString&, bool) { return QString(); };
-  f->SetMinSampleTime(100);
-  f->SetupDataAcq(&conn, &acq, nullptr, nullptr, &devices);
-  f->GBAutoStore->setChecked(false);
+// The workspace on the simulator with `deviceCount` devices of five parameters each, all
+// curves in one plot and all values in one table, shown at 1280 x 800.
+struct TBenchWorkspace {
+  test::TDevSim Sim;
+  TModbusConnectionHandler Link;
+  TDevicePropertiesList Devices{
+      dtQVA, [](TDevicePropertiesList*, TDeviceType) { return TDeviceProperties::Create<test::TTestProperties>(); }};
+  TWorkspaceConnection Conn;
+  TDataAcquisitionDeviceList Acq;
+  TDataAcquisitionDlg Dlg;
+  TFrameDataAcquisition* F = Dlg.Frame();
+  QStringList Errors;
+  QString FileToOpen;  // what the file dialog answers
 
-  // Five parameters of every device: 50 curves, all in one plot and one table.
-  std::vector<TSelectionPage> pages;
-  for (int i = 0; i < devices.Count(); ++i)
-    pages.push_back(BuildSelectionPage(devices[i], i, QStringLiteral("Device %1").arg(i + 1), nullptr, {}));
-  for (auto& p : pages) {
-    int n = 0;
-    for (auto& g : p.Groups)
-      for (auto& e : g.Entries)
-        if (g.Kind == sgkParameters && n < 5) {
-          e.Checked = true;
-          ++n;
-        }
-  }
-  ApplySelection(pages, acq);
-  TPlotDoc plot;
-  plot.Title = QStringLiteral("All");
-  auto* table = f->Document().FGrids.Add(QStringLiteral("All"));
-  for (int d = 0; d < acq.Count(); ++d)
-    for (int k = 0; k < acq.Items(d)->Count(); ++k) {
-      TPlotItemDoc it;
-      it.DeviceIdx = d;
-      it.ItemIdx = k;
-      it.DataItem = acq.Items(d)->Items(k);
-      plot.Items.push_back(it);
-      table->AddGridItem(d, k);
+  bool SetUp(int deviceCount, benchmark::State& state) {
+    SetCurrentDeviceVersion(1, 0);
+    QString err;
+    if (!Sim.StartTcp("100 1\n101 25\n102 30\n103 1\n104 0\n105 0\n106 0\n107 7\n", {}, &err)) {
+      state.SkipWithError(err.toStdString().c_str());
+      return false;
     }
-  f->PlotHandler->SetPlotDocs({plot});
-  f->GridHandler->RebuildFrames();
-  dlg.resize(1280, 800);
-  dlg.show();
+    Link.SetModbusConnectionType(mctTCPIP);
+    Link.SetTCPIPPort(Sim.TcpPort());
+    Link.SetServerAddress(0x7F000001);
+    for (int i = 0; i < deviceCount; ++i) {
+      Devices.AddDevice()->SetMBHandler(&Link);
+      Devices[i]->FDeviceAddress = uint32_t(i + 1);
+    }
+    Conn.Acq.Link = &Link;
+    Conn.Connected = [] { return true; };
+    F->FOnError = [this](const QString& e) { Errors << e; };
+    F->FOnAsk = [](const QString&) { return true; };
+    F->FOnFileDialog = [this](const QString&, const QString&, const QString&, const QString&, bool) {
+      return FileToOpen;
+    };
+    F->SetMinSampleTime(100);
+    F->SetupDataAcq(&Conn, &Acq, nullptr, nullptr, &Devices);
+    F->GBAutoStore->setChecked(false);
+
+    std::vector<TSelectionPage> pages;
+    for (int i = 0; i < Devices.Count(); ++i)
+      pages.push_back(BuildSelectionPage(Devices[i], i, QStringLiteral("Device %1").arg(i + 1), nullptr, {}));
+    for (auto& p : pages) {
+      int n = 0;
+      for (auto& g : p.Groups)
+        for (auto& e : g.Entries)
+          if (g.Kind == sgkParameters && n < 5) {
+            e.Checked = true;
+            ++n;
+          }
+    }
+    ApplySelection(pages, Acq);
+    TPlotDoc plot;
+    plot.Title = QStringLiteral("All");
+    auto* table = F->Document().FGrids.Add(QStringLiteral("All"));
+    for (int d = 0; d < Acq.Count(); ++d)
+      for (int k = 0; k < Acq.Items(d)->Count(); ++k) {
+        TPlotItemDoc it;
+        it.DeviceIdx = d;
+        it.ItemIdx = k;
+        it.DataItem = Acq.Items(d)->Items(k);
+        plot.Items.push_back(it);
+        table->AddGridItem(d, k);
+      }
+    F->PlotHandler->SetPlotDocs({plot});
+    F->GridHandler->RebuildFrames();
+    Dlg.resize(1280, 800);
+    Dlg.show();
+    return true;
+  }
+};
+
+void BM_RecordingUiLatency(benchmark::State& state) {
+  TBenchWorkspace w;
+  if (!w.SetUp(10, state)) return;
+  TFrameDataAcquisition* f = w.F;
+  TDataAcquisitionDeviceList& acq = w.Acq;
+  QStringList& errors = w.Errors;
 
   for (auto _ : state) {
     if (!f->StartAcq()) {
@@ -118,6 +145,81 @@ void BM_RecordingUiLatency(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RecordingUiLatency)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Opening a recording of 1,000,000 rows of 20 curves (four devices of five) in the
+// workspace until its plot has been drawn, against reading the same page-cached bytes.
+// The recording is made by the workspace itself (a short one, stored), then its sample
+// files are replaced by a million rows each.
+void BM_OpenRecordingUntilPlotShown(benchmark::State& state) {
+  constexpr int kRows = 1000000;
+  TBenchWorkspace w;
+  if (!w.SetUp(4, state)) return;
+  QTemporaryDir folder;
+  w.F->GBAutoStore->setChecked(true);
+  w.F->EdAutoStoreFolder->setText(folder.path());
+  w.F->EdProjectName->setText(QStringLiteral("Bench"));
+  if (!w.F->StartAcq()) {
+    state.SkipWithError("the recording did not start");
+    return;
+  }
+  test::PumpUntil([] { return false; }, 1500);
+  w.F->StopAcq(false);
+  const QStringList descriptions = QDir(folder.path()).entryList({QStringLiteral("*.kvacq")});
+  const QStringList samples = QDir(folder.path()).entryList({QStringLiteral("*.kvsmp")}, QDir::Files, QDir::Name);
+  if (descriptions.size() != 1 || samples.size() != w.Acq.Count()) {
+    state.SkipWithError("the short recording left other files than expected");
+    return;
+  }
+  qint64 bytes = 0;
+  for (int d = 0; d < samples.size(); ++d) {
+    const int curves = w.Acq.Items(d)->Count();
+    TSampleFileWriter out;
+    const std::string name = QDir(folder.path()).filePath(samples[d]).toStdString();
+    out.Open(name, curves, 4096);
+    std::vector<float> v(size_t(curves), 0.0f);
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < curves; ++c) v[size_t(c)] = float(std::sin(r * 0.0005 + c) * (10 + c));
+      out.WriteRecord(46000.0 + r / 86400.0, v.data());
+    }
+    out.Close();
+    bytes += qint64(kRows) * qint64(8 + 4 * curves);
+  }
+  w.FileToOpen = QDir(folder.path()).filePath(descriptions.front());
+
+  // The reference: the same page-cached bytes read into one buffer of their size (as the
+  // store's own benchmark does).
+  std::vector<char> buffer(static_cast<size_t>(bytes));
+  auto rawRead = [&] {
+    qint64 n = 0;
+    for (const QString& s : samples) {
+      const int fd = ::open(QFile::encodeName(QDir(folder.path()).filePath(s)).constData(), O_RDONLY);
+      for (ssize_t got; (got = ::read(fd, buffer.data() + n, size_t(bytes - n))) > 0;) n += got;
+      ::close(fd);
+    }
+    return n;
+  };
+  rawRead();  // in the page cache for both
+  double openMs = 0, rawMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    w.F->OpenFile();
+    // The plot is drawn when the window paints and the queued updates have run.
+    w.Dlg.repaint();
+    QApplication::processEvents();
+    openMs = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    benchmark::DoNotOptimize(rawRead());
+    rawMs = double(t.nsecsElapsed()) / 1e6;
+  }
+  state.counters["open_ms"] = openMs;
+  state.counters["raw_read_ms"] = rawMs;
+  state.counters["ratio"] = rawMs > 0 ? openMs / rawMs : 0;
+  state.counters["rows"] = double(w.Acq.Count() ? w.Acq.Items(0)->Samples().Count() : 0);
+  state.counters["MB"] = double(bytes) / 1e6;
+  if (!w.Errors.isEmpty()) state.SkipWithError(w.Errors.join(QLatin1Char('\n')).toStdString().c_str());
+}
+BENCHMARK(BM_OpenRecordingUntilPlotShown)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
