@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "acquisition/data_acquisition_device.h"
@@ -290,18 +291,25 @@ namespace {
 
 // Puts the field that starts at `start` in double quotes, its quotes doubled, when it
 // holds the delimiter, a quote or a line break, so that it stays one cell.
-void QuoteTail(std::string& buf, size_t start, const std::string& delim) {
-  if (delim == "\"") return;  // nothing can be quoted then
-  const std::string_view tail(buf.data() + start, buf.size() - start);
-  if (tail.find(delim) == std::string_view::npos && tail.find_first_of("\"\r\n") == std::string_view::npos) return;
+// The field in double quotes with its quotes doubled, or nothing when it needs none.
+std::optional<std::string> QuotedField(std::string_view field, const std::string& delim) {
+  if (delim == "\"") return std::nullopt;  // nothing can be quoted then
+  if (field.find(delim) == std::string_view::npos && field.find_first_of("\"\r\n") == std::string_view::npos)
+    return std::nullopt;
   std::string quoted = "\"";
-  for (char c : tail) {
+  for (char c : field) {
     if (c == '"') quoted += '"';
     quoted += c;
   }
   quoted += '"';
-  buf.resize(start);
-  buf += quoted;
+  return quoted;
+}
+
+void QuoteTail(std::string& buf, size_t start, const std::string& delim) {
+  if (std::optional<std::string> quoted = QuotedField(std::string_view(buf.data() + start, buf.size() - start), delim)) {
+    buf.resize(start);
+    buf += *quoted;
+  }
 }
 
 }  // namespace
@@ -394,19 +402,11 @@ bool ExportDataToText(const TDataAcquisitionDeviceList& list, TExportDataOptions
   };
   auto put = [&](const char* s, size_t len) { p = std::copy(s, s + len, p); };
   // Quotes the field that starts at `start` when it needs them (the rule of QuoteTail).
-  const bool canQuote = delim != "\"";
   auto quoteFrom = [&](char* start) {
-    if (!canQuote) return;
-    const std::string_view tail(start, size_t(p - start));
-    if (tail.find(delim) == std::string_view::npos && tail.find_first_of("\"\r\n") == std::string_view::npos) return;
-    std::string quoted = "\"";
-    for (char c : tail) {
-      if (c == '"') quoted += '"';
-      quoted += c;
+    if (std::optional<std::string> quoted = QuotedField(std::string_view(start, size_t(p - start)), delim)) {
+      p = start;
+      put(quoted->data(), quoted->size());
     }
-    quoted += '"';
-    p = start;
-    put(quoted.data(), quoted.size());
   };
   put(head.data(), head.size());
 

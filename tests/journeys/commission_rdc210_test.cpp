@@ -71,22 +71,6 @@ bool AnyAssigned(const QStringList& list, const QString& function) {
   return false;
 }
 
-// The sheets of a workbook as a spreadsheet program reads them: the title, then every
-// text of the sheet, joined by '|'.
-QStringList ReadSheets(const QString& file) {
-  QProcess p;
-  const QString script = QStringLiteral(
-      "import sys, openpyxl\n"
-      "wb = openpyxl.load_workbook(sys.argv[1])\n"
-      "for ws in wb.worksheets:\n"
-      "    texts = [str(c.value) for row in ws.iter_rows() for c in row if c.value is not None]\n"
-      "    print(ws.title + '|' + '|'.join(texts))\n");
-  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-  if (!p.waitForFinished(30000)) return {"timeout"};
-  if (p.exitCode() != 0) return {QString::fromUtf8(p.readAllStandardError())};
-  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
 // What a PDF reader says about a file ("Pages:", "Creator:", ...).
 QString PdfInfo(const QString& file) {
   QProcess p;
@@ -285,7 +269,7 @@ TEST_F(CommissionRDC210, FromFactoryStateToWorkbookAndWiringDiagram) {
   Form().Action("ActionExportToExcel")->trigger();
   ASSERT_TRUE(QFileInfo::exists(xlsx)) << Dialogs.join('\n').toStdString();
   EXPECT_EQ(test::Outside().OpenedFiles(), QStringList{xlsx});
-  const QStringList sheets = ReadSheets(xlsx);
+  const QStringList sheets = test::ReadWorkbookSheets(xlsx);
   ASSERT_EQ(sheets.size(), 3) << sheets.join('\n').toStdString();
   EXPECT_TRUE(sheets[0].startsWith("Valve Configuration|")) << sheets[0].toStdString();
   EXPECT_TRUE(sheets[1].startsWith("Parameters|")) << sheets[1].left(200).toStdString();

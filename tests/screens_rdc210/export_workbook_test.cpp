@@ -2,33 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "devices/rdc210/rdc210_properties.h"
 #include "model/process_state.h"
 #include "screens/rdc210/io/frame_export.h"
 #include "screens/rdc210/io/frame_io_config.h"
+#include "tests/support/test_support.h"
 #include "widgets/grid.h"
 
 using namespace kv;
 
-namespace {
-// The sheet names of a workbook and, per sheet, its used rows, as openpyxl reads them.
-QStringList ReadSheets(const QString& file) {
-  QProcess p;
-  const QString script = QStringLiteral(
-      "import sys, openpyxl\n"
-      "wb = openpyxl.load_workbook(sys.argv[1])\n"
-      "for ws in wb.worksheets:\n"
-      "    texts = [str(c.value) for row in ws.iter_rows() for c in row if c.value is not None]\n"
-      "    print(ws.title + '|' + '|'.join(texts))\n");
-  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
-  if (!p.waitForFinished(30000)) return {"timeout"};
-  if (p.exitCode() != 0) return {QString::fromUtf8(p.readAllStandardError())};
-  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-}  // namespace
 
 TEST(ExportWorkbook, ThreeDevicesGiveNineSheetsWithOneFileDialog) {
   SetOffline(false);
@@ -63,7 +47,7 @@ TEST(ExportWorkbook, ThreeDevicesGiveNineSheetsWithOneFileDialog) {
     EXPECT_EQ(opened.size(), n == 3 ? 1 : 0) << n;  // opened once, after the last device
   }
   EXPECT_EQ(asked, 1);
-  const QStringList sheets = ReadSheets(target);
+  const QStringList sheets = test::ReadWorkbookSheets(target);
   QStringList titles;
   for (const QString& s : sheets) titles << s.section('|', 0, 0);
   EXPECT_EQ(titles, (QStringList{"Valve Configuration 1", "Parameters 1", "IO Configuration 1", "Valve Configuration 2",
@@ -88,7 +72,7 @@ TEST(ExportWorkbook, ThreeDevicesGiveNineSheetsWithOneFileDialog) {
   ASSERT_TRUE(exporter.ExportToExcel(valve, 0, single, nullptr, nullptr, nullptr, nullptr, 0, "", "", "", {},
                                      one->ParamHandler(), dtRDC210, false));
   QStringList oneTitles;
-  for (const QString& s : ReadSheets(single)) oneTitles << s.section('|', 0, 0);
+  for (const QString& s : test::ReadWorkbookSheets(single)) oneTitles << s.section('|', 0, 0);
   EXPECT_EQ(oneTitles, (QStringList{"Valve Configuration", "Parameters", "IO Configuration"}));
   EXPECT_EQ(opened.size(), 2);
 
@@ -103,6 +87,6 @@ TEST(ExportWorkbook, ThreeDevicesGiveNineSheetsWithOneFileDialog) {
                                      one->ParamHandler(), dtRDC210, true));
   EXPECT_EQ(askedAgain, 0);
   EXPECT_EQ(chosen, dir.filePath("chosen.xlsx"));
-  EXPECT_EQ(ReadSheets(chosen).size(), 3);
+  EXPECT_EQ(test::ReadWorkbookSheets(chosen).size(), 3);
   SetOffline(true);
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -303,6 +304,20 @@ bool PumpUntil(const std::function<bool()>& cond, int ms) {
     QThread::msleep(2);
   }
   return true;
+}
+
+QStringList ReadWorkbookSheets(const QString& file) {
+  QProcess p;
+  const QString script = QStringLiteral(
+      "import sys, openpyxl\n"
+      "wb = openpyxl.load_workbook(sys.argv[1])\n"
+      "for ws in wb.worksheets:\n"
+      "    texts = [str(c.value) for row in ws.iter_rows() for c in row if c.value is not None]\n"
+      "    print(ws.title + '|' + '|'.join(texts))\n");
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
+  if (!p.waitForFinished(30000)) return {QStringLiteral("timeout")};
+  if (p.exitCode() != 0) return {QString::fromUtf8(p.readAllStandardError())};
+  return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool TRecordedOutsidePrograms::OpenUrl(const QUrl& url) {

@@ -34,6 +34,10 @@ quint16 FreeLoopbackPort();
 QString BinDir();
 // The lines of a text file (empty when it does not exist).
 QStringList ReadLines(const QString& fileName);
+// The sheets of a workbook as a spreadsheet program reads them (openpyxl): per sheet its
+// title, then every text of the sheet, joined by '|'. An error text instead when it
+// cannot be read.
+QStringList ReadWorkbookSheets(const QString& file);
 
 // A child process that is always ended: by the destructor (SIGTERM, then SIGKILL), and
 // by the kernel when the test process itself dies (parent-death signal).
