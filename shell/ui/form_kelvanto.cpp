@@ -562,10 +562,10 @@ void TFormKelvanto::BuildPanels() {
   }
   pl->addWidget(FGBGlobalMainSwitch);
   const std::pair<const char*, QString> buttons[] = {
-      {"BtnReadSelected", TrQ("Read settings from selected device")},
-      {"BtnWriteSelected", TrQ("Write settings to selected device")},
-      {"BtnCopySettings", TrQ("Copy device settings...")},
-      {"BtnCompareSettings", TrQ("Compare device settings...")}};
+      {"BtnReadSelected", TrQ("Read settin&gs from selected device")},
+      {"BtnWriteSelected", TrQ("&Write settings to selected device")},
+      {"BtnCopySettings", TrQ("Cop&y device settings...")},
+      {"BtnCompareSettings", TrQ("Co&mpare device settings...")}};
   for (const auto& [name, caption] : buttons) {
     auto* b = new QPushButton(caption, FPanelPanelMode);
     b->setObjectName(QLatin1String(name));

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -180,6 +181,9 @@ TEST_F(PanelModeTest, SetUpReadAllWithASilentDeviceAndLeave) {
   EXPECT_EQ(FForm->Action("ActionDeviceRead")->text(), "Read settings from all RDC 210");
   EXPECT_TRUE(FForm->Action("ActionDeviceConfigureMultiple")->isChecked());
   EXPECT_TRUE(FForm->findChild<QPushButton*>("BtnCompareSettings")->isEnabled());
+  // Every button of the device panel is reached from the keyboard too.
+  for (const char* name : {"BtnReadSelected", "BtnWriteSelected", "BtnCopySettings", "BtnCompareSettings"})
+    EXPECT_TRUE(FForm->findChild<QPushButton*>(name)->text().contains(QRegularExpression("&[^&]"))) << name;
 
   // Device 3 selected; device 2 does not answer: 1 and 3 are read, one box names 2, and
   // the selection comes back.
