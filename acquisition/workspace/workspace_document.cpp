@@ -228,7 +228,13 @@ void WritePlotsDataConfig(const std::vector<TPlotDoc>& plots, TIniFile& ini) {
   }
 }
 
-std::vector<TPlotDoc> ReadPlotsDataConfig(const TDataAcquisitionDeviceList* devices, const TIniFile& ini) {
+namespace {
+// The plots of either file. `locate` sets where a stored curve is in the loaded devices
+// (false: the curve is skipped); a curve that is not in the loaded recording is skipped
+// too. The acquisition file also keeps each plot's axis settings (withHead).
+template <class TLocate>
+std::vector<TPlotDoc> ReadPlots(const TDataAcquisitionDeviceList* devices, const TIniFile& ini, bool withHead,
+                                TLocate locate) {
   std::vector<TPlotDoc> plots;
   const int n = std::clamp(ini.ReadInteger("Plots", "NumPlots", 0), 0, kMaxPlots);
   for (int p = 0; p < n; ++p) {
@@ -238,22 +244,32 @@ std::vector<TPlotDoc> ReadPlotsDataConfig(const TDataAcquisitionDeviceList* devi
     const int items = std::clamp(ini.ReadInteger(s, "NumPlotItems", 0), 0, kMaxRows);
     for (int k = 0; k < items; ++k) {
       TPlotItemDoc it;
-      it.DeviceIdx = ini.ReadInteger(s, ItemKey(k, "DeviceIdx"), -1);
-      it.ItemIdx = ini.ReadInteger(s, ItemKey(k, "ItemIdx"), -1);
+      if (!locate(s, k, it)) continue;
       it.DataItem = CurveAt(devices, it.DeviceIdx, it.ItemIdx);
-      if (!it.DataItem) continue;  // not in the loaded recording
+      if (!it.DataItem) continue;
       ReadScale(it, ini, s, k);
       d.Items.push_back(it);
     }
-    d.TimeAxisWindow = QStr(ini.ReadString(s, "TimeAxisWindow", "taw1hour"));
-    d.TimeAxisFormat = QStr(ini.ReadString(s, "TimeAxisFormat", "tafHourMinSec"));
-    d.YAxisKind = QStr(ini.ReadString(s, "YAxisKind", "yakIndividual"));
-    d.AutoTimeAxisFormat = ini.ReadBool(s, "AutoTimeAxisFormat", true);
-    d.LastValueInLegend = ini.ReadBool(s, "LastValueInLegend", true);
-    d.ShowMouseCoordinates = ini.ReadBool(s, "ShowMouseCoordinates", true);
+    if (withHead) {
+      d.TimeAxisWindow = QStr(ini.ReadString(s, "TimeAxisWindow", "taw1hour"));
+      d.TimeAxisFormat = QStr(ini.ReadString(s, "TimeAxisFormat", "tafHourMinSec"));
+      d.YAxisKind = QStr(ini.ReadString(s, "YAxisKind", "yakIndividual"));
+      d.AutoTimeAxisFormat = ini.ReadBool(s, "AutoTimeAxisFormat", true);
+      d.LastValueInLegend = ini.ReadBool(s, "LastValueInLegend", true);
+      d.ShowMouseCoordinates = ini.ReadBool(s, "ShowMouseCoordinates", true);
+    }
     plots.push_back(std::move(d));
   }
   return plots;
+}
+}  // namespace
+
+std::vector<TPlotDoc> ReadPlotsDataConfig(const TDataAcquisitionDeviceList* devices, const TIniFile& ini) {
+  return ReadPlots(devices, ini, true, [&](const std::string& s, int k, TPlotItemDoc& it) {
+    it.DeviceIdx = ini.ReadInteger(s, ItemKey(k, "DeviceIdx"), -1);
+    it.ItemIdx = ini.ReadInteger(s, ItemKey(k, "ItemIdx"), -1);
+    return true;
+  });
 }
 
 void WritePlotsSettingsConfig(const std::vector<TPlotDoc>& plots, TIniFile& ini) {
@@ -274,27 +290,13 @@ void WritePlotsSettingsConfig(const std::vector<TPlotDoc>& plots, TIniFile& ini)
 }
 
 std::vector<TPlotDoc> ReadPlotsSettingsConfig(const TDataAcquisitionDeviceList* devices, const TIniFile& ini) {
-  std::vector<TPlotDoc> plots;
-  const int n = std::clamp(ini.ReadInteger("Plots", "NumPlots", 0), 0, kMaxPlots);
-  for (int p = 0; p < n; ++p) {
-    const std::string s = PlotSection(p);
-    TPlotDoc d;
-    d.Title = QStr(ini.ReadString(s, "Title", "Plot " + Num(p + 1)));
-    const int items = std::clamp(ini.ReadInteger(s, "NumPlotItems", 0), 0, kMaxRows);
-    for (int k = 0; k < items; ++k) {
-      TPlotItemDoc it;
-      it.DeviceIdx = ini.ReadInteger(s, ItemKey(k, "DeviceIdx"), -1);
-      const QString label = QStr(ini.ReadString(s, ItemKey(k, "MBLabel"), ""));
-      if (it.DeviceIdx < 0 || it.DeviceIdx >= devices->Count() || label.isEmpty()) continue;
-      it.ItemIdx = devices->Items(it.DeviceIdx)->IndexOfMBLabel(label);
-      it.DataItem = CurveAt(devices, it.DeviceIdx, it.ItemIdx);
-      if (!it.DataItem) continue;
-      ReadScale(it, ini, s, k);
-      d.Items.push_back(it);
-    }
-    plots.push_back(std::move(d));
-  }
-  return plots;
+  return ReadPlots(devices, ini, false, [&](const std::string& s, int k, TPlotItemDoc& it) {
+    it.DeviceIdx = ini.ReadInteger(s, ItemKey(k, "DeviceIdx"), -1);
+    const QString label = QStr(ini.ReadString(s, ItemKey(k, "MBLabel"), ""));
+    if (it.DeviceIdx < 0 || it.DeviceIdx >= devices->Count() || label.isEmpty()) return false;
+    it.ItemIdx = devices->Items(it.DeviceIdx)->IndexOfMBLabel(label);
+    return true;
+  });
 }
 
 void StoreLinkedPlotItems(const TDataAcquisitionDeviceList* devices, std::vector<TPlotDoc>& plots) {
