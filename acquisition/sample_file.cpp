@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <thread>
 
 #include "base/atomic_file.h"
 
@@ -105,25 +107,118 @@ size_t LoadSampleBytes(const char* data, size_t size, TDeviceSamples& store) {
   return n;
 }
 
+namespace {
+
+// Runs shorter than this are not worth a thread of their own.
+constexpr size_t kMinPartRecords = TDeviceSamples::kChunkRows;
+// Bytes per read: whole records that stay in the cache while they are split up.
+size_t ReadSize(size_t rec) { return std::max<size_t>(rec, (size_t(1) << 18) / rec * rec); }
+
+// Reads records [first, first + count) of the file into the store's rows from `row` on
+// (see PlaceRecords). Returns how many whole records were there; `err` is the errno of a
+// failed read.
+size_t ReadPart(int fd, const TDeviceSamples& store, size_t rec, size_t first, size_t count, size_t row,
+                TMinMax* ranges, int& err) {
+  store.PopulateRows(row, row + count);
+  std::vector<char> buf(ReadSize(rec));
+  size_t done = 0;
+  while (done < count) {
+    const size_t want = std::min(count - done, buf.size() / rec) * rec;
+    const off_t at = off_t((first + done) * rec);
+    size_t have = 0;
+    while (have < want) {
+      const ssize_t n = ::pread(fd, buf.data() + have, want - have, at + off_t(have));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      have += size_t(n);
+    }
+    const size_t whole = have / rec;
+    store.PlaceRecords(row + done, buf.data(), whole, ranges);
+    done += whole;
+    if (have < want) break;  // the file ends sooner than it did, or cannot be read
+  }
+  return done;
+}
+
+}  // namespace
+
 bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error, size_t* records) {
+  return LoadSampleFileInParts(path, store, std::min(8u, std::max(1u, std::thread::hardware_concurrency())), error,
+                               records);
+}
+
+bool LoadSampleFileInParts(const std::string& path, TDeviceSamples& store, unsigned parts, std::string* error,
+                           size_t* records) {
   int fd = OpenRegularFile(path, O_RDONLY, error);
   if (fd < 0) return false;
-  size_t rec = 8 + 4 * size_t(store.CurveCount());
-  // The file's size tells how many rows come: room for all of them at once.
+  const size_t rec = 8 + 4 * size_t(store.CurveCount());
+  auto readError = [&](int err) {
+    if (error) *error = "Cannot read \"" + path + "\": " + std::strerror(err);
+  };
+  size_t total = 0;
+  // The file's size tells how many rows come: room for all of them at once, and a large
+  // file is split among several threads, each reading and placing its own run.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) store.Reserve(store.Count() + size_t(st.st_size) / rec);
+  const size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) / rec : 0;
+  parts = unsigned(std::min<size_t>(std::max(1u, parts), expected / kMinPartRecords));
+  if (parts > 1 && store.Reserve(store.Count() + expected, false)) {
+    struct TPart {
+      size_t First = 0, Count = 0, Done = 0;
+      int Err = 0;
+      std::vector<TMinMax> Ranges;
+    };
+    std::vector<TPart> part(parts);
+    const size_t base = store.Count();
+    for (size_t p = 0; p < parts; ++p) {
+      part[p].First = expected * p / parts;
+      part[p].Count = expected * (p + 1) / parts - part[p].First;
+      part[p].Ranges.resize(size_t(store.CurveCount()));
+    }
+    auto run = [&](TPart& p) { p.Done = ReadPart(fd, store, rec, p.First, p.Count, base + p.First, p.Ranges.data(), p.Err); };
+    std::vector<std::thread> threads;
+    for (size_t p = 1; p < parts; ++p) threads.emplace_back(run, std::ref(part[p]));
+    run(part[0]);
+    for (auto& t : threads) t.join();
+    // Only the records up to the first gap count: a file cut short meanwhile ends there.
+    std::vector<const TMinMax*> ranges;
+    int err = 0;
+    for (const TPart& p : part) {
+      total += p.Done;
+      ranges.push_back(p.Ranges.data());
+      if (p.Done < p.Count) {
+        err = p.Err;
+        break;
+      }
+    }
+    store.CommitRecords(total, ranges);
+    if (total < expected) {
+      ::close(fd);
+      if (err) readError(err);
+      if (records) *records = total;
+      return err == 0;
+    }
+    // What the recorder added since is read below, as for a small file.
+    if (::lseek(fd, off_t(total * rec), SEEK_SET) < 0) {
+      readError(errno);
+      ::close(fd);
+      if (records) *records = total;
+      return false;
+    }
+  } else if (expected) {
+    store.Reserve(store.Count() + expected);
+  }
   // Whole records per read; a remainder waits for the next read, and a short tail at
   // the end of the file is dropped.
-  size_t chunk = std::max<size_t>(rec, (size_t(1) << 18) / rec * rec);  // stays in the cache
-  std::vector<char> buf(chunk + rec);
-  size_t have = 0, total = 0;
+  std::vector<char> buf(ReadSize(rec) + rec);
+  size_t have = 0;
   bool ok = true;
   for (;;) {
     ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
-      if (error) *error = "Cannot read \"" + path + "\": " + std::strerror(errno);
+      readError(errno);
       break;
     }
     if (n == 0) break;

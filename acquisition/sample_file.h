@@ -51,6 +51,10 @@ class TSampleFileWriter {
 // record is dropped silently. False with `error` only when the file cannot be read.
 bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error = nullptr,
                     size_t* records = nullptr);
+// The same, a large file split into up to `parts` runs that as many threads read and place
+// at once. LoadSampleFile takes one part per processor.
+bool LoadSampleFileInParts(const std::string& path, TDeviceSamples& store, unsigned parts,
+                           std::string* error = nullptr, size_t* records = nullptr);
 // The same over bytes in memory.
 size_t LoadSampleBytes(const char* data, size_t size, TDeviceSamples& store);
 

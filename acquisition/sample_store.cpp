@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
-TChunkBlock::TChunkBlock(size_t bytes) {
+TChunkBlock::TChunkBlock(size_t bytes, bool populate) {
   // Not more than half of the memory in one piece: a damaged or sparse file must not
   // commit the machine before the loader sees that its bytes are not there.
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
@@ -25,13 +28,100 @@ TChunkBlock::TChunkBlock(size_t bytes) {
 #ifdef MADV_HUGEPAGE
   ::madvise(begin, bytes, MADV_HUGEPAGE);
 #endif
-#ifdef MADV_POPULATE_WRITE
-  // All pages at once; an older system says no and the pages come on first write.
-  ::madvise(begin, bytes, MADV_POPULATE_WRITE);
-#endif
   FData = begin;
   FBytes = bytes;
+  if (populate) Populate(begin, begin + bytes);
 }
+
+void TChunkBlock::Populate(const void* begin, const void* end) {
+#ifdef MADV_POPULATE_WRITE
+  // All pages at once; an older system says no and the pages come on first write.
+  static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t b = reinterpret_cast<uintptr_t>(begin) & ~(page - 1);
+  const uintptr_t e = (reinterpret_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+  if (e > b) ::madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
+void TMinMax::Include(const float* v, size_t n) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float lo = Empty() ? kInf : Min;
+  float hi = Empty() ? -kInf : Max;
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 8) {
+    // Four lanes at a time; a value whose exponent is all ones (NaN, infinity) becomes
+    // +inf for the minimum and -inf for the maximum, so it changes neither.
+    const __m128i expo = _mm_set1_epi32(0x7F800000);
+    const __m128 pinf = _mm_set1_ps(kInf), ninf = _mm_set1_ps(-kInf);
+    __m128 lo4 = _mm_set1_ps(lo), hi4 = _mm_set1_ps(hi);
+    for (; i + 4 <= n; i += 4) {
+      const __m128 x = _mm_loadu_ps(v + i);
+      const __m128 bad = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), expo), expo));
+      const __m128 keep = _mm_andnot_ps(bad, x);
+      lo4 = _mm_min_ps(lo4, _mm_or_ps(keep, _mm_and_ps(bad, pinf)));
+      hi4 = _mm_max_ps(hi4, _mm_or_ps(keep, _mm_and_ps(bad, ninf)));
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lo4);
+    _mm_store_ps(h, hi4);
+    lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+  }
+#endif
+  for (; i < n; ++i) {
+    const float x = v[i];
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    const bool finite = (bits & 0x7F800000u) != 0x7F800000u;
+    const float a = finite ? x : kInf;
+    const float b = finite ? x : -kInf;
+    lo = a < lo ? a : lo;
+    hi = b > hi ? b : hi;
+  }
+  if (lo <= hi) {
+    Min = lo;
+    Max = hi;
+  }
+}
+
+void TMinMax::Include(const TMinMax& o) {
+  if (o.Empty()) return;
+  if (Empty()) {
+    *this = o;
+    return;
+  }
+  Min = std::min(Min, o.Min);
+  Max = std::max(Max, o.Max);
+}
+
+namespace {
+
+// Splits n records (all of whose rows lie in one chunk) into the time column t and the
+// value columns dst, a few hundred records at a time so that the records just read are
+// still in the first-level cache while they are split up, one column after the other
+// (one stream of writes at a time); then widens the curves' ranges by what was written.
+void SplitRecords(const char* data, size_t n, size_t curves, double* t, float* const* dst, TMinMax* ranges) {
+  const size_t rec = 8 + 4 * curves;
+  const size_t block = std::max<size_t>(64, (size_t(16) << 10) / rec);
+  for (size_t done = 0; done < n;) {
+    const size_t got = std::min(block, n - done);
+    for (size_t i = 0; i < got; ++i) std::memcpy(t + done + i, data + i * rec, 8);
+    for (size_t c = 0; c < curves; ++c) {
+      float* d = dst[c] + done;
+      const char* src = data + 8 + 4 * c;
+      for (size_t i = 0; i < got; ++i) std::memcpy(d + i, src + i * rec, 4);
+      ranges[c].Include(d, got);
+    }
+    data += got * rec;
+    done += got;
+  }
+}
+
+}  // namespace
 
 TChunkBlock::~TChunkBlock() {
   if (FData) ::munmap(FData, FBytes);
@@ -77,55 +167,59 @@ void TDeviceSamples::AppendRow(double time, const float* values) {
   }
 }
 
-void TDeviceSamples::Reserve(size_t rows) {
-  FTime.Reserve(rows);
-  for (auto& c : FValues) c.Column.Reserve(rows);
+bool TDeviceSamples::Reserve(size_t rows, bool populate) {
+  bool ok = FTime.Reserve(rows, populate);
+  for (auto& c : FValues) ok = c.Column.Reserve(rows, populate) && ok;
+  return ok;
+}
+
+void TDeviceSamples::PopulateRows(size_t first, size_t last) const {
+  FTime.Populate(first, last);
+  for (const auto& c : FValues) c.Column.Populate(first, last);
+}
+
+void TDeviceSamples::PlaceRecords(size_t row, const char* data, size_t n, TMinMax* ranges) const {
+  const size_t curves = FValues.size();
+  const size_t rec = 8 + 4 * curves;
+  std::vector<float*> dst(curves);
+  while (n) {
+    const size_t run = std::min(n, kChunkRows - (row & (kChunkRows - 1)));
+    for (size_t c = 0; c < curves; ++c) dst[c] = FValues[c].Column.Place(row);
+    SplitRecords(data, run, curves, FTime.Place(row), dst.data(), ranges);
+    data += run * rec;
+    row += run;
+    n -= run;
+  }
+}
+
+void TDeviceSamples::CommitRecords(size_t n, const std::vector<const TMinMax*>& ranges) {
+  FTime.Commit(n);
+  for (size_t c = 0; c < FValues.size(); ++c) {
+    FValues[c].Column.Commit(n);
+    for (const TMinMax* r : ranges) FValues[c].Range.Include(r[c]);
+  }
 }
 
 void TDeviceSamples::AppendRecords(const char* data, size_t n) {
   const size_t curves = FValues.size();
   const size_t rec = 8 + 4 * curves;
   std::vector<float*> dst(curves);
+  std::vector<TMinMax> ranges(curves);
+  for (size_t c = 0; c < curves; ++c) ranges[c] = FValues[c].Range;
   // Every column has as many rows as the time column, so all of them reach a chunk
-  // boundary at the same row: fill the same run of each, a few hundred records at a time
-  // so that the records just read are still in the first-level cache while they are
-  // split up, one column after the other (one stream of writes at a time).
-  const size_t block = std::max<size_t>(64, (size_t(16) << 10) / rec);
+  // boundary at the same row: the same run of each.
   while (n) {
     size_t got;
-    double* t = FTime.Grow(std::min(n, block), got);
-    for (size_t i = 0; i < got; ++i) std::memcpy(t + i, data + i * rec, 8);
+    double* t = FTime.Grow(n, got);
     for (size_t c = 0; c < curves; ++c) {
       size_t same;
-      float* d = FValues[c].Column.Grow(got, same);
-      const char* src = data + 8 + 4 * c;
-      for (size_t i = 0; i < got; ++i) std::memcpy(d + i, src + i * rec, 4);
-      dst[c] = d;
+      dst[c] = FValues[c].Column.Grow(got, same);
     }
-    for (size_t c = 0; c < curves; ++c) {
-      TMinMax& range = FValues[c].Range;
-      float lo = range.Empty() ? std::numeric_limits<float>::infinity() : range.Min;
-      float hi = range.Empty() ? -std::numeric_limits<float>::infinity() : range.Max;
-      const float* v = dst[c];
-      for (size_t i = 0; i < got; ++i) {
-        const float x = v[i];
-        // NaN and the infinities stay out of the range: a missing sample draws nothing.
-        uint32_t bits;
-        std::memcpy(&bits, &x, 4);
-        const bool finite = (bits & 0x7F800000u) != 0x7F800000u;
-        const float a = finite ? x : std::numeric_limits<float>::infinity();
-        const float b = finite ? x : -std::numeric_limits<float>::infinity();
-        lo = a < lo ? a : lo;
-        hi = b > hi ? b : hi;
-      }
-      if (lo <= hi) {
-        range.Min = lo;
-        range.Max = hi;
-      }
-    }
+    SplitRecords(data, got, curves, t, dst.data(), ranges.data());
     data += got * rec;
     n -= got;
   }
+  for (size_t c = 0; c < curves; ++c) FValues[c].Range = ranges[c];
 }
 
 void TDeviceSamples::Clear() {

@@ -18,8 +18,9 @@ namespace kv {
 class TChunkBlock {
  public:
   TChunkBlock() = default;
-  // Empty (Data() == nullptr) when the system refuses.
-  explicit TChunkBlock(size_t bytes);
+  // Empty (Data() == nullptr) when the system refuses. With `populate`, every page is
+  // there at once; without, the pages come on first write (or by Populate).
+  explicit TChunkBlock(size_t bytes, bool populate = true);
   ~TChunkBlock();
   TChunkBlock(TChunkBlock&& o) noexcept : FData(std::exchange(o.FData, nullptr)), FBytes(std::exchange(o.FBytes, 0)) {}
   TChunkBlock& operator=(TChunkBlock&& o) noexcept {
@@ -28,6 +29,9 @@ class TChunkBlock {
     return *this;
   }
   void* Data() const { return FData; }
+  // Brings in the pages of [begin, end) (addresses inside the block) ahead of the writes
+  // to them; several threads may populate parts of one block at once.
+  static void Populate(const void* begin, const void* end);
 
   // Runs smaller than this are left to the ordinary allocator.
   static constexpr size_t kMinBytes = size_t(2) << 20;
@@ -51,21 +55,40 @@ class TChunkedColumn {
     FChunks[FCount >> kChunkBits][FCount & (kChunkSize - 1)] = v;
     ++FCount;
   }
-  // Makes room for `rows` values in all, in one block of memory when that is large (a
-  // file about to be loaded). False when the system refused: the column then grows a
-  // chunk at a time as before.
-  bool Reserve(size_t rows) {
+  // Makes room for `rows` values in all (a file about to be loaded): in one block of
+  // memory when that is large, else chunk by chunk. False when the system refused the
+  // block: the column then grows a chunk at a time as before. `populate` as for the block.
+  bool Reserve(size_t rows, bool populate = true) {
     const size_t need = (rows + kChunkSize - 1) >> kChunkBits;
     if (need <= FChunks.size()) return true;
     const size_t chunks = need - FChunks.size();
     const size_t bytes = chunks * kChunkSize * sizeof(T);
-    if (bytes < TChunkBlock::kMinBytes) return true;
-    TChunkBlock block(bytes);
+    if (bytes < TChunkBlock::kMinBytes) {
+      for (size_t i = 0; i < chunks; ++i) NewChunk();
+      return true;
+    }
+    TChunkBlock block(bytes, populate);
     if (!block.Data()) return false;
     T* p = static_cast<T*>(block.Data());
     FBlocks.push_back(std::move(block));
     for (size_t i = 0; i < chunks; ++i) FChunks.push_back(p + i * kChunkSize);
     return true;
+  }
+  // Rows that fit without another chunk.
+  size_t Capacity() const { return FChunks.size() << kChunkBits; }
+  // The place of row i (below Capacity()), which may lie beyond Count(): the rows from it
+  // to the end of its chunk lie one after the other. Writes to the places of different
+  // rows may come from different threads.
+  T* Place(size_t i) const { return FChunks[i >> kChunkBits] + (i & (kChunkSize - 1)); }
+  // Counts the next `rows` places (filled through Place) as appended.
+  void Commit(size_t rows) { FCount += rows; }
+  // Brings in the memory of the places of rows [first, last) (below Capacity()).
+  void Populate(size_t first, size_t last) const {
+    while (first < last) {
+      const size_t end = std::min(last, (first | (kChunkSize - 1)) + 1);
+      TChunkBlock::Populate(Place(first), Place(first) + (end - first));
+      first = end;
+    }
   }
   // Makes room for up to k values at the end, within the current chunk, and counts them
   // as appended; `got` tells how many. The caller fills them.
@@ -103,6 +126,10 @@ struct TMinMax {
   float Min = std::numeric_limits<float>::quiet_NaN();
   float Max = std::numeric_limits<float>::quiet_NaN();
   bool Empty() const { return std::isnan(Min); }
+  // Widens the range by the finite values among v[0..n): NaN and the infinities stay
+  // out (a missing sample draws nothing).
+  void Include(const float* v, size_t n);
+  void Include(const TMinMax& o);
 };
 
 // The samples of one device: one time column (days since 1899-12-30, as in the sample
@@ -123,8 +150,18 @@ class TDeviceSamples {
   // which is several times quicker than row by row for a whole file.
   void AppendRecords(const char* data, size_t n);
   // Makes room for `rows` rows in all in every column (a file of known size about to be
-  // loaded); the curves added later grow as usual.
-  void Reserve(size_t rows);
+  // loaded); the curves added later grow as usual. False when the system refused the
+  // memory for it: rows are then appended a chunk at a time. `populate` as for the block.
+  bool Reserve(size_t rows, bool populate = true);
+
+  // Loading one file from several threads at once: after Reserve, each thread places its
+  // own run of records at rows from Count() + offset on (PlaceRecords, after
+  // PopulateRows), keeping the value ranges of its curves in its own `ranges`
+  // (CurveCount() of them); then one thread counts the rows that were placed and merges
+  // the ranges of those runs (CommitRecords). Nothing else may touch the store meanwhile.
+  void PopulateRows(size_t first, size_t last) const;
+  void PlaceRecords(size_t row, const char* data, size_t n, TMinMax* ranges) const;
+  void CommitRecords(size_t n, const std::vector<const TMinMax*>& ranges);
   void Clear();
 
   double Time(size_t i) const { return FTime[i]; }

@@ -26,6 +26,8 @@
 #include "acquisition/sample_file.h"
 #include "acquisition/ui/data_acquisition_grid.h"
 #include "acquisition/ui/frame_data_acquisition.h"
+#include "acquisition/ui/plots/chart.h"
+#include "acquisition/ui/plots/data_acquisition_plot_item.h"
 #include "acquisition/ui/plots/data_acquisition_plot_list.h"
 #include "devices/device_properties_list.h"
 #include "model/process_state.h"
@@ -198,20 +200,47 @@ void BM_OpenRecordingUntilPlotShown(benchmark::State& state) {
     }
     return n;
   };
+  // On disk before the clock runs: the system writing 112 MB back in the background
+  // would share the processors with the runs.
+  for (const QString& s : samples) {
+    const int fd = ::open(QFile::encodeName(QDir(folder.path()).filePath(s)).constData(), O_RDONLY);
+    ::fsync(fd);
+    ::close(fd);
+  }
   rawRead();  // in the page cache for both
-  double openMs = 0, rawMs = 0;
+  // The plot is shown when its chart has painted a drawing made after the open: layouts
+  // and the queued drawing run first, as in the program's event loop.
+  struct TPaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++Paints;
+      return false;
+    }
+  } painted;
+  std::vector<double> open, raw;
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
     w.F->OpenFile();
-    // The plot is drawn when the window paints and the queued updates have run.
-    w.Dlg.repaint();
-    QApplication::processEvents();
-    openMs = double(t.nsecsElapsed()) / 1e6;
+    TChart* chart = w.F->PlotHandler->CurrentPlot() ? w.F->PlotHandler->CurrentPlot()->Chart() : nullptr;
+    if (!chart) {
+      state.SkipWithError("the recording showed no plot");
+      return;
+    }
+    chart->installEventFilter(&painted);
+    painted.Paints = 0;
+    while (painted.Paints == 0 || chart->ReplotDue()) QApplication::processEvents();
+    open.push_back(double(t.nsecsElapsed()) / 1e6);
     t.restart();
     benchmark::DoNotOptimize(rawRead());
-    rawMs = double(t.nsecsElapsed()) / 1e6;
+    raw.push_back(double(t.nsecsElapsed()) / 1e6);
   }
+  // Medians: a shared machine now and then stalls one run of either.
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double openMs = median(open), rawMs = median(raw);
   state.counters["open_ms"] = openMs;
   state.counters["raw_read_ms"] = rawMs;
   state.counters["ratio"] = rawMs > 0 ? openMs / rawMs : 0;
@@ -219,7 +248,7 @@ void BM_OpenRecordingUntilPlotShown(benchmark::State& state) {
   state.counters["MB"] = double(bytes) / 1e6;
   if (!w.Errors.isEmpty()) state.SkipWithError(w.Errors.join(QLatin1Char('\n')).toStdString().c_str());
 }
-BENCHMARK(BM_OpenRecordingUntilPlotShown)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRecordingUntilPlotShown)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,12 +4,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "acquisition/data_acquisition_item.h"
+#include "acquisition/sample_file.h"
 #include "acquisition/sample_store.h"
 
 namespace kv {
@@ -50,15 +53,32 @@ TEST(FixedPrec7, SinglesMatchCorrectlyRoundedFixedNotation) {
   }
 }
 
-// Loaded in pieces, with and without room made beforehand: a block of reserved chunks
-// that the file outgrows hands over to chunks allocated one at a time.
-TEST(DeviceSamples, AppendRecordsEqualsRowByRowAcrossChunks) {
+void ExpectSameRows(const TDeviceSamples& got, const TDeviceSamples& want, size_t from, int curves) {
+  ASSERT_EQ(got.Count(), from + want.Count());
+  for (size_t r = 0; r < want.Count(); r += 97) {
+    ASSERT_EQ(got.Time(from + r), want.Time(r));
+    for (int c = 0; c < curves; ++c) {
+      const float a = got.Value(c, from + r), b = want.Value(c, r);
+      ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << r << "/" << c;
+    }
+  }
+  EXPECT_EQ(got.LastTime(), want.LastTime());
+  for (int c = 0; c < curves; ++c) EXPECT_EQ(got.LastValue(c), want.LastValue(c));
+}
+
+// Every way of loading gives what row-by-row appending gives: in pieces, with and
+// without room made beforehand (a block of reserved chunks that the rows outgrow hands
+// over to chunks allocated one at a time), and a file split among threads, also behind
+// rows already there and with a torn record at its end.
+TEST(DeviceSamples, EveryLoadEqualsRowByRowAcrossChunks) {
   constexpr int kCurves = 3;
   constexpr size_t kChunk = TChunkedColumn<float>::kChunkSize;
+  constexpr size_t rec = 8 + 4 * kCurves;
   struct Case {
     size_t Rows, Reserve;
   };
   for (const Case k : {Case{kChunk + 777, 0}, Case{9 * kChunk + 777, 8 * kChunk + 5}}) {
+    SCOPED_TRACE(k.Rows);
     const size_t rows = k.Rows;
     std::vector<char> bytes;
     TDeviceSamples byRow;
@@ -67,35 +87,61 @@ TEST(DeviceSamples, AppendRecordsEqualsRowByRowAcrossChunks) {
       const double t = 45000 + double(r) / 86400;
       float v[kCurves] = {float(r % 1000) - 500, r == 10 ? NAN : float(r) * 0.5f, r == 20 ? INFINITY : -float(r)};
       if (r == 30) v[0] = -INFINITY;
+      if (r == rows - 3) v[2] = NAN;
       byRow.AppendRow(t, v);
       const size_t at = bytes.size();
-      bytes.resize(at + 8 + 4 * kCurves);
+      bytes.resize(at + rec);
       std::memcpy(bytes.data() + at, &t, 8);
       std::memcpy(bytes.data() + at + 8, v, sizeof v);
     }
-    TDeviceSamples bulk;
-    for (int c = 0; c < kCurves; ++c) bulk.AddCurve();
-    if (k.Reserve) bulk.Reserve(k.Reserve);
-    // Two calls that split mid-block.
-    const size_t rec = 8 + 4 * kCurves, half = 1000;
-    bulk.AppendRecords(bytes.data(), half);
-    bulk.AppendRecords(bytes.data() + half * rec, rows - half);
-    ASSERT_EQ(bulk.Count(), rows);
-    for (size_t r = 0; r < rows; r += 97) {
-      ASSERT_EQ(bulk.Time(r), byRow.Time(r));
+    auto sameRanges = [&](const TDeviceSamples& s) {
       for (int c = 0; c < kCurves; ++c) {
-        const float a = bulk.Value(c, r), b = byRow.Value(c, r);
-        ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << r << "/" << c;
+        EXPECT_EQ(s.MinMax(c).Min, byRow.MinMax(c).Min) << c;
+        EXPECT_EQ(s.MinMax(c).Max, byRow.MinMax(c).Max) << c;
+        EXPECT_TRUE(std::isfinite(s.MinMax(c).Min) && std::isfinite(s.MinMax(c).Max)) << c;
       }
+    };
+    auto fresh = [] {
+      auto s = std::make_unique<TDeviceSamples>();
+      for (int c = 0; c < kCurves; ++c) s->AddCurve();
+      return s;
+    };
+
+    auto bulk = fresh();
+    if (k.Reserve) bulk->Reserve(k.Reserve);
+    // Two calls that split mid-block.
+    const size_t half = 1000;
+    bulk->AppendRecords(bytes.data(), half);
+    bulk->AppendRecords(bytes.data() + half * rec, rows - half);
+    ExpectSameRows(*bulk, byRow, 0, kCurves);
+    sameRanges(*bulk);
+    EXPECT_EQ(bulk->MemoryBytes(), byRow.MemoryBytes());
+
+    const std::string file = testing::TempDir() + "parts.kvsmp";
+    bytes.insert(bytes.end(), 5, '\x7f');  // a torn last record
+    {
+      std::FILE* f = std::fopen(file.c_str(), "wb");
+      ASSERT_TRUE(f);
+      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+      std::fclose(f);
     }
-    EXPECT_EQ(bulk.LastTime(), byRow.LastTime());
-    for (int c = 0; c < kCurves; ++c) {
-      EXPECT_EQ(bulk.LastValue(c), byRow.LastValue(c));
-      EXPECT_EQ(bulk.MinMax(c).Min, byRow.MinMax(c).Min) << c;
-      EXPECT_EQ(bulk.MinMax(c).Max, byRow.MinMax(c).Max) << c;
-      EXPECT_TRUE(std::isfinite(bulk.MinMax(c).Min) && std::isfinite(bulk.MinMax(c).Max)) << c;
-    }
-    EXPECT_EQ(bulk.MemoryBytes(), byRow.MemoryBytes());
+    auto parts = fresh();
+    size_t records = 0;
+    std::string err;
+    ASSERT_TRUE(LoadSampleFileInParts(file, *parts, 3, &err, &records)) << err;
+    EXPECT_EQ(records, rows);
+    ExpectSameRows(*parts, byRow, 0, kCurves);
+    sameRanges(*parts);
+    EXPECT_EQ(parts->MemoryBytes(), byRow.MemoryBytes());
+
+    // Behind rows already there (not at a chunk boundary), as a second file of a device.
+    auto behind = fresh();
+    behind->AppendRecords(bytes.data(), 100);
+    ASSERT_TRUE(LoadSampleFileInParts(file, *behind, 3, &err, &records)) << err;
+    EXPECT_EQ(records, rows);
+    ExpectSameRows(*behind, byRow, 100, kCurves);
+    sameRanges(*behind);
+    std::remove(file.c_str());
   }
 }
 

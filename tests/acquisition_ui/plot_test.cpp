@@ -23,6 +23,7 @@
 #include "acquisition/data_acquisition_device.h"
 #include "acquisition/sample_file.h"
 #include "model/modbus_item_list.h"
+#include "acquisition/ui/plots/chart.h"
 #include "acquisition/ui/plots/data_acquisition_plot_item.h"
 #include "acquisition/ui/plots/data_acquisition_plot_list.h"
 #include "acquisition/ui/plots/device_samples_graph.h"

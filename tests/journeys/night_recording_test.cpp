@@ -34,6 +34,7 @@
 #include "acquisition/ui/data_acquisition_dialogs.h"
 #include "acquisition/ui/data_acquisition_grid.h"
 #include "acquisition/ui/frame_data_acquisition.h"
+#include "acquisition/ui/plots/chart.h"
 #include "acquisition/ui/plots/data_acquisition_plot_item.h"
 #include "acquisition/ui/plots/data_acquisition_plot_list.h"
 #include "acquisition/ui/plots/device_samples_graph.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/ui/plots/data_acquisition_plot_item.h"
 
+#include "acquisition/ui/plots/chart.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -298,10 +300,11 @@ void TDataAcquisitionPlotItemList::BuildUi() {
   body->setSpacing(6);
   auto* chartCol = new QVBoxLayout;
   chartCol->setSpacing(0);
-  FChart = new QCustomPlot(this);
+  FChart = new TChart(this);
   FChart->setObjectName(QStringLiteral("Chart"));
   FChart->setMinimumSize(300, 200);
   FChart->setNoAntialiasingOnDrag(true);
+  FChart->setPlottingHint(QCP::phImmediateRefresh, false);
   FChart->plotLayout()->setRowSpacing(0);
   FChart->setAutoAddPlottableToLegend(false);
   FChart->legend->setVisible(false);
@@ -319,6 +322,7 @@ void TDataAcquisitionPlotItemList::BuildUi() {
   FChart->installEventFilter(this);
   if (!FChart->layer(QStringLiteral("cursor"))) FChart->addLayer(QStringLiteral("cursor"));
   FChart->layer(QStringLiteral("cursor"))->setMode(QCPLayer::lmBuffered);
+  FChart->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
   auto makeCursor = [this] {
     auto* l = new QCPItemLine(FChart);
     l->setLayer(QStringLiteral("cursor"));
@@ -418,7 +422,7 @@ void TDataAcquisitionPlotItemList::ApplyStyleColors() {
     it->FVertAxis->grid()->setPen(QPen(grid, 1, Qt::DotLine));
     it->FVertAxis->grid()->setZeroLinePen(Qt::NoPen);
   }
-  FChart->replot(QCustomPlot::rpQueuedReplot);
+  FChart->QueueReplot();
 }
 
 void TDataAcquisitionPlotItemList::CreateItemWidgets(TDataAcquisitionPlotItem* item) {
@@ -811,7 +815,7 @@ void TDataAcquisitionPlotItemList::UpdateNames() {
   Replot();
 }
 
-void TDataAcquisitionPlotItemList::Replot() { FChart->replot(QCustomPlot::rpQueuedReplot); }
+void TDataAcquisitionPlotItemList::Replot() { FChart->QueueReplot(); }
 
 void TDataAcquisitionPlotItemList::PositionLegend() {
   int top = 5;

@@ -24,6 +24,7 @@ class QScrollBar;
 
 namespace kv {
 
+class TChart;
 class TDataAcquisitionItem;
 class TDataAcquisitionDeviceList;
 class TDataAcquisitionPlotItemList;
@@ -127,7 +128,7 @@ class TDataAcquisitionPlotItemList : public QWidget {
   void ClearItems();
   int IndexOfDataItem(const TDataAcquisitionItem* item) const;
 
-  QCustomPlot* Chart() const { return FChart; }
+  TChart* Chart() const { return FChart; }
   QPlainTextEdit* Memo() const { return FMemo; }
   QScrollBar* ScrollBar() const { return FScrollBar; }
 
@@ -201,7 +202,7 @@ class TDataAcquisitionPlotItemList : public QWidget {
   bool FShowMouseCoordinates = true;
   bool FSyncing = false;
 
-  QCustomPlot* FChart = nullptr;
+  TChart* FChart = nullptr;
   QCPItemLine* FCursorV = nullptr;
   QCPItemLine* FCursorH = nullptr;
   QWidget* FToolBar = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "acquisition/ui/plots/data_acquisition_plot_list.h"
 
+#include "acquisition/ui/plots/chart.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
