@@ -149,10 +149,21 @@ bool TDataAcquisitionDevice::NewTime(bool newFile, const QString& newSampleFileN
 }
 
 bool TDataAcquisitionDevice::LoadFile(const QString& sampleFileName) {
-  std::string err;
-  size_t records = 0;
-  bool ok = LoadSampleFile(Str(sampleFileName), FSamples, &err, &records);
-  if (!ok) FLastError = QStr(err);
+  std::vector<TSampleFileLoad> one{SampleFileLoad(sampleFileName)};
+  LoadSampleFiles(one);
+  return FinishLoad(one[0]);
+}
+
+TSampleFileLoad TDataAcquisitionDevice::SampleFileLoad(const QString& sampleFileName) {
+  TSampleFileLoad load;
+  load.Path = Str(sampleFileName);
+  load.Store = &FSamples;
+  return load;
+}
+
+bool TDataAcquisitionDevice::FinishLoad(const TSampleFileLoad& load) {
+  const bool ok = load.Error.empty();
+  if (!ok) FLastError = QStr(load.Error);
   if (FSamples.Count()) {
     FCurrentTime = FSamples.LastTime();
     for (int i = 0; i < Count(); ++i) FItems[size_t(i)]->FSimulatedValue = FSamples.LastValue(i);
@@ -266,11 +277,17 @@ bool TDataAcquisitionDeviceList::LoadFile(const QString& fileName) {
   Start(false, QString(), 120);
   const QFileInfo fi(fileName);
   const QString base = (fi.path() == QStringLiteral(".") ? QString() : fi.path() + QLatin1Char('/')) + fi.completeBaseName();
+  // All devices' sample files at once, side by side.
+  std::vector<TSampleFileLoad> loads;
+  for (int i = 0; i < Count(); ++i)
+    loads.push_back(FDevices[size_t(i)]->SampleFileLoad(base + QStringLiteral(". ") + TwoDigits(i) + QStringLiteral(".kvsmp")));
+  LoadSampleFiles(loads);
   for (int i = 0; i < Count(); ++i) {
-    TDataAcquisitionDevice* d = FDevices[size_t(i)].get();
-    if (!d->LoadFile(base + QStringLiteral(". ") + TwoDigits(i) + QStringLiteral(".kvsmp"))) {
-      // A missing sample file ends the load at that device.
-      for (int k = i; k < Count(); ++k) {
+    if (!FDevices[size_t(i)]->FinishLoad(loads[size_t(i)])) {
+      // A missing sample file ends the load at that device: the devices after it stay
+      // empty.
+      for (int k = i + 1; k < Count(); ++k) {
+        FDevices[size_t(k)]->ClearSamples();
         FDevices[size_t(k)]->FLoading = false;
         FDevices[size_t(k)]->FRunning = false;
       }

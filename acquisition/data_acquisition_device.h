@@ -79,6 +79,11 @@ class TDataAcquisitionDevice {
   bool NewTime(bool newFile, const QString& newSampleFileName, double time);
   // False when the file cannot be read; a short last record is dropped silently.
   bool LoadFile(const QString& sampleFileName);
+  // Loading several devices' files together (LoadSampleFiles): the file into this
+  // device's store, then what is left to do once the store holds its rows (the last
+  // values, the error of `load`, false when it failed, and not loading any more).
+  TSampleFileLoad SampleFileLoad(const QString& sampleFileName);
+  bool FinishLoad(const TSampleFileLoad& load);
   const std::vector<TModbusItemGroup*>& GetReadParamGroupList(TModbusItemType kind) const {
     return FReadParamGroupList[kind];
   }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <atomic>
 #include <thread>
 
 #include "base/atomic_file.h"
@@ -143,93 +144,156 @@ size_t ReadPart(int fd, const TDeviceSamples& store, size_t rec, size_t first, s
 
 }  // namespace
 
-bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error, size_t* records) {
-  return LoadSampleFileInParts(path, store, std::min(8u, std::max(1u, std::thread::hardware_concurrency())), error,
-                               records);
-}
+namespace {
 
-bool LoadSampleFileInParts(const std::string& path, TDeviceSamples& store, unsigned parts, std::string* error,
-                           size_t* records) {
-  int fd = OpenRegularFile(path, O_RDONLY, error);
-  if (fd < 0) return false;
-  const size_t rec = 8 + 4 * size_t(store.CurveCount());
-  auto readError = [&](int err) {
-    if (error) *error = "Cannot read \"" + path + "\": " + std::strerror(err);
-  };
-  size_t total = 0;
-  // The file's size tells how many rows come: room for all of them at once, and a large
-  // file is split among several threads, each reading and placing its own run.
-  struct stat st;
-  const size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) / rec : 0;
-  parts = unsigned(std::min<size_t>(std::max(1u, parts), expected / kMinPartRecords));
-  if (parts > 1 && store.Reserve(store.Count() + expected, false)) {
-    struct TPart {
-      size_t First = 0, Count = 0, Done = 0;
-      int Err = 0;
-      std::vector<TMinMax> Ranges;
-    };
-    std::vector<TPart> part(parts);
-    const size_t base = store.Count();
-    for (size_t p = 0; p < parts; ++p) {
-      part[p].First = expected * p / parts;
-      part[p].Count = expected * (p + 1) / parts - part[p].First;
-      part[p].Ranges.resize(size_t(store.CurveCount()));
-    }
-    auto run = [&](TPart& p) { p.Done = ReadPart(fd, store, rec, p.First, p.Count, base + p.First, p.Ranges.data(), p.Err); };
-    std::vector<std::thread> threads;
-    for (size_t p = 1; p < parts; ++p) threads.emplace_back(run, std::ref(part[p]));
-    run(part[0]);
-    for (auto& t : threads) t.join();
-    // Only the records up to the first gap count: a file cut short meanwhile ends there.
-    std::vector<const TMinMax*> ranges;
-    int err = 0;
-    for (const TPart& p : part) {
-      total += p.Done;
-      ranges.push_back(p.Ranges.data());
-      if (p.Done < p.Count) {
-        err = p.Err;
-        break;
-      }
-    }
-    store.CommitRecords(total, ranges);
-    if (total < expected) {
-      ::close(fd);
-      if (err) readError(err);
-      if (records) *records = total;
-      return err == 0;
-    }
-    // What the recorder added since is read below, as for a small file.
-    if (::lseek(fd, off_t(total * rec), SEEK_SET) < 0) {
-      readError(errno);
-      ::close(fd);
-      if (records) *records = total;
-      return false;
-    }
-  } else if (expected) {
-    store.Reserve(store.Count() + expected);
-  }
-  // Whole records per read; a remainder waits for the next read, and a short tail at
-  // the end of the file is dropped.
+// Reads on from the file's offset to its end, appending whole records; a short tail is
+// dropped. False with `err` when a read fails.
+bool ReadRest(int fd, TDeviceSamples& store, size_t rec, size_t& total, int& err) {
   std::vector<char> buf(ReadSize(rec) + rec);
   size_t have = 0;
-  bool ok = true;
   for (;;) {
     ssize_t n = ::read(fd, buf.data() + have, buf.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ok = false;
-      readError(errno);
-      break;
+      err = errno;
+      return false;
     }
-    if (n == 0) break;
+    if (n == 0) return true;
     have += size_t(n);
     size_t whole = have / rec * rec;
     total += LoadSampleBytes(buf.data(), whole, store);
     std::memmove(buf.data(), buf.data() + whole, have - whole);
     have -= whole;
   }
-  ::close(fd);
-  if (records) *records = total;
+}
+
+}  // namespace
+
+bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error, size_t* records) {
+  std::vector<TSampleFileLoad> one(1);
+  one[0].Path = path;
+  one[0].Store = &store;
+  const bool ok = LoadSampleFiles(one);
+  if (error) *error = one[0].Error;
+  if (records) *records = one[0].Records;
+  return ok;
+}
+
+bool LoadSampleFileInParts(const std::string& path, TDeviceSamples& store, unsigned parts, std::string* error,
+                           size_t* records) {
+  std::vector<TSampleFileLoad> one(1);
+  one[0].Path = path;
+  one[0].Store = &store;
+  const bool ok = LoadSampleFiles(one, std::max(1u, parts));
+  if (error) *error = one[0].Error;
+  if (records) *records = one[0].Records;
+  return ok;
+}
+
+bool LoadSampleFiles(std::vector<TSampleFileLoad>& loads, unsigned threads) {
+  if (threads == 0) threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  struct TFile {
+    int Fd = -1;
+    size_t Rec = 0, Base = 0, Expected = 0;
+    bool Parted = false;
+  };
+  struct TPart {
+    size_t File = 0, First = 0, Count = 0, Done = 0;
+    int Err = 0;
+    std::vector<TMinMax> Ranges;
+  };
+  std::vector<TFile> files(loads.size());
+  std::vector<TPart> parts;
+  for (size_t f = 0; f < loads.size(); ++f) {
+    TSampleFileLoad& l = loads[f];
+    l.Records = 0;
+    l.Error.clear();
+    TFile& file = files[f];
+    file.Fd = OpenRegularFile(l.Path, O_RDONLY, &l.Error);
+    if (file.Fd < 0) continue;
+    file.Rec = 8 + 4 * size_t(l.Store->CurveCount());
+    file.Base = l.Store->Count();
+    // The file's size tells how many rows come: room for all of them at once, and a large
+    // file is split into runs that the threads read and place side by side.
+    struct stat st;
+    file.Expected = ::fstat(file.Fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) / file.Rec : 0;
+    const size_t n = std::min<size_t>(threads, file.Expected / kMinPartRecords);
+    if (n > 1 && l.Store->Reserve(file.Base + file.Expected, false)) {
+      file.Parted = true;
+      for (size_t p = 0; p < n; ++p) {
+        TPart part;
+        part.File = f;
+        part.First = file.Expected * p / n;
+        part.Count = file.Expected * (p + 1) / n - part.First;
+        part.Ranges.resize(size_t(l.Store->CurveCount()));
+        parts.push_back(std::move(part));
+      }
+    } else {
+      if (file.Expected) l.Store->Reserve(file.Base + file.Expected);
+      TPart whole;  // read to its end by one thread
+      whole.File = f;
+      parts.push_back(std::move(whole));
+    }
+  }
+  // Each thread takes the next run until none is left; a store is written by one thread
+  // at a time, except the reserved rows of a split file, where each run has its own.
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < parts.size();) {
+      TPart& p = parts[k];
+      TFile& file = files[p.File];
+      TSampleFileLoad& l = loads[p.File];
+      if (file.Parted) {
+        p.Done = ReadPart(file.Fd, *l.Store, file.Rec, p.First, p.Count, file.Base + p.First, p.Ranges.data(), p.Err);
+      } else {
+        ReadRest(file.Fd, *l.Store, file.Rec, l.Records, p.Err);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < std::min<size_t>(threads, parts.size()); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+
+  bool ok = true;
+  for (size_t f = 0, k = 0; f < loads.size(); ++f) {
+    TSampleFileLoad& l = loads[f];
+    TFile& file = files[f];
+    if (file.Fd < 0) {
+      ok = false;
+      continue;
+    }
+    int err = 0;
+    if (file.Parted) {
+      // Only the records up to the first gap count: a file cut short meanwhile ends there.
+      std::vector<const TMinMax*> ranges;
+      bool gap = false;
+      for (; k < parts.size() && parts[k].File == f; ++k) {
+        const TPart& p = parts[k];
+        if (gap) continue;
+        l.Records += p.Done;
+        ranges.push_back(p.Ranges.data());
+        if (p.Done < p.Count) {
+          gap = true;
+          err = p.Err;
+        }
+      }
+      l.Store->CommitRecords(l.Records, ranges);
+      // What the recorder added since is read as for a small file.
+      if (!gap) {
+        if (::lseek(file.Fd, off_t(l.Records * file.Rec), SEEK_SET) < 0) err = errno;
+        else ReadRest(file.Fd, *l.Store, file.Rec, l.Records, err);
+      }
+    } else {
+      err = parts[k].Err;
+      ++k;
+    }
+    ::close(file.Fd);
+    if (err) {
+      l.Error = "Cannot read \"" + l.Path + "\": " + std::strerror(err);
+      ok = false;
+    }
+  }
   return ok;
 }
 

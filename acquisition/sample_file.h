@@ -55,6 +55,18 @@ bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string*
 // at once. LoadSampleFile takes one part per processor.
 bool LoadSampleFileInParts(const std::string& path, TDeviceSamples& store, unsigned parts,
                            std::string* error = nullptr, size_t* records = nullptr);
+
+// One file of several loaded together: each into its own store, appended to what the
+// store holds. Error and Records tell how it went.
+struct TSampleFileLoad {
+  std::string Path;
+  TDeviceSamples* Store = nullptr;
+  std::string Error;
+  size_t Records = 0;
+};
+// Loads the files side by side with `threads` threads (0: one per processor), a large
+// file split among them. False when any file could not be opened or read.
+bool LoadSampleFiles(std::vector<TSampleFileLoad>& loads, unsigned threads = 0);
 // The same over bytes in memory.
 size_t LoadSampleBytes(const char* data, size_t size, TDeviceSamples& store);
 

@@ -5,13 +5,80 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace kv {
 
+namespace {
+
+// Blocks that stores gave back, kept for the next store that asks: opening one recording
+// after another frees the stores of the first and asks for as much again, and fresh
+// memory costs the system a page fault and a page of zeros for every page. A kept block
+// is marked free (MADV_FREE): under memory pressure the system takes its pages, which
+// come back zeroed when they are written again; until then they come back at no cost.
+class TBlockPool {
+ public:
+  static TBlockPool& Instance() {
+    static TBlockPool* pool = new TBlockPool;  // never destroyed: stores may outlive statics
+    return *pool;
+  }
+  // A kept block of at least `bytes` and not much more, or nullptr.
+  void* Take(size_t bytes, size_t& got) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    size_t best = FBlocks.size();
+    for (size_t i = 0; i < FBlocks.size(); ++i)
+      if (FBlocks[i].second >= bytes && FBlocks[i].second - bytes <= bytes / 4 &&
+          (best == FBlocks.size() || FBlocks[i].second < FBlocks[best].second))
+        best = i;
+    if (best == FBlocks.size()) return nullptr;
+    void* p = FBlocks[best].first;
+    got = FBlocks[best].second;
+    FBytes -= got;
+    FBlocks.erase(FBlocks.begin() + std::ptrdiff_t(best));
+    return p;
+  }
+  // Keeps the block, or returns false when the pool is full.
+  bool Give(void* data, size_t bytes) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FBytes + bytes > Limit()) return false;
+#ifdef MADV_FREE
+    ::madvise(data, bytes, MADV_FREE);
+#endif
+    FBlocks.emplace_back(data, bytes);
+    FBytes += bytes;
+    return true;
+  }
+
+ private:
+  // An eighth of the memory, and not more than 1 GB.
+  static size_t Limit() {
+    static const size_t limit = [] {
+      const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+      const size_t eighth = pages > 0 && pageSize > 0 ? size_t(pages) / 8 * size_t(pageSize) : 0;
+      return std::min(eighth, size_t(1) << 30);
+    }();
+    return limit;
+  }
+  std::mutex FMutex;
+  std::vector<std::pair<void*, size_t>> FBlocks;
+  size_t FBytes = 0;
+};
+
+}  // namespace
+
 TChunkBlock::TChunkBlock(size_t bytes, bool populate) {
+  size_t got = 0;
+  if (void* kept = TBlockPool::Instance().Take(bytes, got)) {
+    FData = kept;
+    FBytes = got;
+    if (populate) Populate(FData, static_cast<char*>(FData) + bytes);
+    return;
+  }
   // Not more than half of the memory in one piece: a damaged or sparse file must not
   // commit the machine before the loader sees that its bytes are not there.
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
@@ -124,7 +191,7 @@ void SplitRecords(const char* data, size_t n, size_t curves, double* t, float* c
 }  // namespace
 
 TChunkBlock::~TChunkBlock() {
-  if (FData) ::munmap(FData, FBytes);
+  if (FData && !TBlockPool::Instance().Give(FData, FBytes)) ::munmap(FData, FBytes);
 }
 
 int TDeviceSamples::AddCurve() {

@@ -17,6 +17,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "base/allocator.h"
 #include "app/kelvanto/tour.h"
 #include "base/translate.h"
 #include "model/translate_qt.h"
@@ -118,6 +119,7 @@ void ShotOfDialog(kv::TFormKelvanto& form, const QString& which, const QString& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::TuneAllocatorForDesktop();
   QElapsedTimer startClock;
   startClock.start();
   // Texts are translated from the first one on; the version is known before anything shows.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "acquisition/sample_file.h"
+#include "base/allocator.h"
 #include "acquisition/ui/data_acquisition_grid.h"
 #include "acquisition/ui/frame_data_acquisition.h"
 #include "acquisition/ui/plots/chart.h"
@@ -253,6 +254,7 @@ BENCHMARK(BM_OpenRecordingUntilPlotShown)->Iterations(9)->Unit(benchmark::kMilli
 }  // namespace
 
 int main(int argc, char** argv) {
+  kv::TuneAllocatorForDesktop();  // as the program does
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -179,6 +179,38 @@ TEST(AcqFiles, DescriptionFileTextAndLoadBack) {
   EXPECT_EQ(l->Items(0)->GetMaxValue(), 2.5f);
 }
 
+// The devices' sample files load side by side; a missing one still ends the load at its
+// device, and the devices after it stay empty although their files are there.
+TEST(AcqFiles, MissingSampleFileEndsTheLoadAtItsDevice) {
+  test::TTempDir dir;
+  TModbusParameterList params;
+  TModbusItem* a = test::AddParam(params, "r01", 100);
+  TDataAcquisitionDeviceList list;
+  list.FAutoStoreData = false;
+  for (int k = 0; k < 3; ++k) list.Add(uint32_t(k + 1), QStringLiteral("D%1").arg(k), k)->AddItem(a);
+  const QString file = dir.File("three.kvacq");
+  ASSERT_TRUE(list.Start(true, file, 120));
+  for (int i = 0; i < 5; ++i) {
+    a->FValue = float(i);
+    list.NewTime(Days(2024, 1, 2) + i / 86400.0);
+  }
+  list.Stop();
+
+  TDataAcquisitionDeviceList all;
+  ASSERT_TRUE(all.LoadFile(file));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(all.Items(k)->Samples().Count(), 5u) << k;
+
+  ASSERT_TRUE(QFile::remove(dir.File("three. 01.kvsmp")));
+  TDataAcquisitionDeviceList cut;
+  ASSERT_TRUE(cut.LoadFile(file));
+  EXPECT_EQ(cut.Items(0)->Samples().Count(), 5u);
+  EXPECT_FLOAT_EQ(cut.Items(0)->Samples().LastValue(0), 4.0f);
+  EXPECT_FALSE(cut.Items(1)->LastError().isEmpty());
+  EXPECT_EQ(cut.Items(1)->Samples().Count(), 0u);
+  EXPECT_EQ(cut.Items(2)->Samples().Count(), 0u);
+  for (int k = 0; k < 3; ++k) EXPECT_FALSE(cut.Items(k)->FRunning) << k;
+}
+
 TEST(AcqFiles, SettingsFileRestoresByLabelWithinTheConfiguration) {
   TModbusParameterList p1, p2;
   TModbusItem* r1 = test::AddParam(p1, "r01", 100);

@@ -134,6 +134,14 @@ TEST(DeviceSamples, EveryLoadEqualsRowByRowAcrossChunks) {
     sameRanges(*parts);
     EXPECT_EQ(parts->MemoryBytes(), byRow.MemoryBytes());
 
+    // Again into a new store, which takes the memory the last one gave back, with its
+    // old rows still in it.
+    parts.reset();
+    auto again = fresh();
+    ASSERT_TRUE(LoadSampleFileInParts(file, *again, 2, &err, &records)) << err;
+    ExpectSameRows(*again, byRow, 0, kCurves);
+    sameRanges(*again);
+
     // Behind rows already there (not at a chunk boundary), as a second file of a device.
     auto behind = fresh();
     behind->AppendRecords(bytes.data(), 100);
