@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "base/atomic_file.h"
@@ -121,21 +122,22 @@ size_t ReadSize(size_t rec) { return std::max<size_t>(rec, (size_t(1) << 18) / r
 size_t ReadPart(int fd, const TDeviceSamples& store, size_t rec, size_t first, size_t count, size_t row,
                 TMinMax* ranges, int& err) {
   store.PopulateRows(row, row + count);
-  std::vector<char> buf(ReadSize(rec));
+  const size_t size = ReadSize(rec);
+  std::unique_ptr<char[]> buf(new char[size]);  // filled by the reads, not beforehand
   size_t done = 0;
   while (done < count) {
-    const size_t want = std::min(count - done, buf.size() / rec) * rec;
+    const size_t want = std::min(count - done, size / rec) * rec;
     const off_t at = off_t((first + done) * rec);
     size_t have = 0;
     while (have < want) {
-      const ssize_t n = ::pread(fd, buf.data() + have, want - have, at + off_t(have));
+      const ssize_t n = ::pread(fd, buf.get() + have, want - have, at + off_t(have));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) err = errno;
       if (n <= 0) break;
       have += size_t(n);
     }
     const size_t whole = have / rec;
-    store.PlaceRecords(row + done, buf.data(), whole, ranges);
+    store.PlaceRecords(row + done, buf.get(), whole, ranges);
     done += whole;
     if (have < want) break;  // the file ends sooner than it did, or cannot be read
   }

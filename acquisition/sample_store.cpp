@@ -42,6 +42,12 @@ class TBlockPool {
     FBlocks.erase(FBlocks.begin() + std::ptrdiff_t(best));
     return p;
   }
+  void ReleaseAll() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    for (auto& [data, bytes] : FBlocks) ::munmap(data, bytes);
+    FBlocks.clear();
+    FBytes = 0;
+  }
   // Keeps the block, or returns false when the pool is full.
   bool Give(void* data, size_t bytes) {
     std::lock_guard<std::mutex> lock(FMutex);
@@ -70,6 +76,8 @@ class TBlockPool {
 };
 
 }  // namespace
+
+void ReleaseKeptSampleMemory() { TBlockPool::Instance().ReleaseAll(); }
 
 TChunkBlock::TChunkBlock(size_t bytes, bool populate) {
   size_t got = 0;
@@ -167,15 +175,78 @@ void TMinMax::Include(const TMinMax& o) {
 
 namespace {
 
+#if defined(__SSE2__)
+// Copies n values of `stride` bytes apart to d and widens the range by the finite ones.
+// The writes bypass the cache (a loaded file is far larger than it, and the column need
+// not be read first to be written); the range is taken from the values on their way.
+void StreamColumn(const char* src, size_t stride, size_t n, float* d, TMinMax& range) {
+  size_t i = 0;
+  auto scalar = [&](size_t k) {
+    float x;
+    std::memcpy(&x, src + k * stride, 4);
+    d[k] = x;
+    range.Include(&x, 1);
+  };
+  for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15); ++i) scalar(i);
+  if (i + 4 <= n) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const __m128i expo = _mm_set1_epi32(0x7F800000);
+    const __m128 pinf = _mm_set1_ps(kInf), ninf = _mm_set1_ps(-kInf);
+    __m128 lo4 = _mm_set1_ps(range.Empty() ? kInf : range.Min);
+    __m128 hi4 = _mm_set1_ps(range.Empty() ? -kInf : range.Max);
+    for (; i + 4 <= n; i += 4) {
+      float a, b, c, e;
+      const char* p = src + i * stride;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + stride, 4);
+      std::memcpy(&c, p + 2 * stride, 4);
+      std::memcpy(&e, p + 3 * stride, 4);
+      const __m128 x = _mm_set_ps(e, c, b, a);
+      _mm_stream_ps(d + i, x);
+      const __m128 bad = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), expo), expo));
+      const __m128 keep = _mm_andnot_ps(bad, x);
+      lo4 = _mm_min_ps(lo4, _mm_or_ps(keep, _mm_and_ps(bad, pinf)));
+      hi4 = _mm_max_ps(hi4, _mm_or_ps(keep, _mm_and_ps(bad, ninf)));
+    }
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, lo4);
+    _mm_store_ps(h, hi4);
+    const float lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    const float hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    if (lo <= hi) {
+      range.Min = lo;
+      range.Max = hi;
+    }
+  }
+  for (; i < n; ++i) scalar(i);
+}
+
+void StreamTimes(const char* src, size_t stride, size_t n, double* t) {
+  size_t i = 0;
+  for (; i < n && (reinterpret_cast<uintptr_t>(t + i) & 15); ++i) std::memcpy(t + i, src + i * stride, 8);
+  for (; i + 2 <= n; i += 2) {
+    double a, b;
+    std::memcpy(&a, src + i * stride, 8);
+    std::memcpy(&b, src + (i + 1) * stride, 8);
+    _mm_stream_pd(t + i, _mm_set_pd(b, a));
+  }
+  for (; i < n; ++i) std::memcpy(t + i, src + i * stride, 8);
+}
+#endif
+
 // Splits n records (all of whose rows lie in one chunk) into the time column t and the
 // value columns dst, a few hundred records at a time so that the records just read are
 // still in the first-level cache while they are split up, one column after the other
-// (one stream of writes at a time); then widens the curves' ranges by what was written.
+// (one stream of writes at a time), and widens the curves' ranges by what was written.
 void SplitRecords(const char* data, size_t n, size_t curves, double* t, float* const* dst, TMinMax* ranges) {
   const size_t rec = 8 + 4 * curves;
   const size_t block = std::max<size_t>(64, (size_t(16) << 10) / rec);
   for (size_t done = 0; done < n;) {
     const size_t got = std::min(block, n - done);
+#if defined(__SSE2__)
+    StreamTimes(data, rec, got, t + done);
+    for (size_t c = 0; c < curves; ++c) StreamColumn(data + 8 + 4 * c, rec, got, dst[c] + done, ranges[c]);
+#else
     for (size_t i = 0; i < got; ++i) std::memcpy(t + done + i, data + i * rec, 8);
     for (size_t c = 0; c < curves; ++c) {
       float* d = dst[c] + done;
@@ -183,9 +254,13 @@ void SplitRecords(const char* data, size_t n, size_t curves, double* t, float* c
       for (size_t i = 0; i < got; ++i) std::memcpy(d + i, src + i * rec, 4);
       ranges[c].Include(d, got);
     }
+#endif
     data += got * rec;
     done += got;
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed writes are seen by whoever reads the store next
+#endif
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ class TChunkBlock {
   size_t FBytes = 0;
 };
 
+// Gives the memory that stores gave back and that is kept for the next store back to the
+// system (when the workspace closes).
+void ReleaseKeptSampleMemory();
+
 // A growable column of samples stored in fixed-size chunks, so that appending never
 // copies what is already there (a week-long recording stays cheap to extend).
 template <typename T>

@@ -588,9 +588,12 @@ void TFrameDataAcquisition::OpenFile() {
   const QString dir = GBAutoStore->isChecked() ? EdAutoStoreFolder->text() : FDefaultDataFolder;
   const QString name = FileDialog(TrQ("Open measurements from file"), dir, TrQ(kDataFilter), QStringLiteral("kvacq"), false);
   if (name.isEmpty()) return;
-  PlotHandler->ClearPlots();
+  // The plots are used again for the recording's own (their curves go first: the load
+  // replaces the curves they show).
+  PlotHandler->ClearPlotItems();
   GridHandler->ClearGrids();
   if (!FAcqDeviceList->LoadFile(name)) {
+    PlotHandler->ClearPlots();
     Error(FAcqDeviceList->LastError());
     return;
   }

@@ -156,6 +156,7 @@ size_t ResidentBytes() {
 void BM_RecordingMemory(benchmark::State& state) {
   const std::string& file = RecordingFile();
   for (auto _ : state) {
+    kv::ReleaseKeptSampleMemory();  // what the loads before left for reuse
     const size_t before = ResidentBytes();
     kv::TDataAcquisitionDeviceList list;
     kv::TDataAcquisitionDevice* d = list.Add(1, "A", 0);

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "acquisition/export_data_options.h"
+#include "acquisition/sample_store.h"
 #include "acquisition/ui/frame_data_acquisition.h"
 #include "base/ini_file.h"
 #include "devices/device_family_registry.h"
@@ -22,6 +23,10 @@ void TFormKelvanto::OpenDataAcquisition(QObject* sender, bool openFileMode, bool
   auto* frame = qobject_cast<TFrameDeviceBase*>(sender);
   if (!frame) frame = FCurrentFrame;
 
+  // Last out: the memory the recordings leave for the next one goes back to the system.
+  struct TReleaseKept {
+    ~TReleaseKept() { ReleaseKeptSampleMemory(); }
+  } releaseKept;
   TDataAcquisitionDeviceList list;
   const QString doc = FOpenSave.FileName();
   list.FProjectName = doc.isEmpty() ? QString() : QFileInfo(doc).completeBaseName();

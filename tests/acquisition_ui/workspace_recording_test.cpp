@@ -22,6 +22,8 @@
 #include "widgets/numerical_input.h"
 #include "widgets/toggle_switch.h"
 #include "acquisition/ui/frame_data_acquisition.h"
+#include "acquisition/ui/plots/chart.h"
+#include "acquisition/ui/plots/data_acquisition_plot_item.h"
 #include "acquisition/ui/plots/data_acquisition_plot_list.h"
 #include "devices/device_properties_list.h"
 #include "widgets/visual_style.h"
@@ -310,6 +312,16 @@ TEST_F(Workspace, AutoStoredRecordingOpensWithItsTablesAndNotes) {
   Select({"d01", "r01"});
   F->Document().FGrids.Add("Kept")->AddGridItem(0, 1);
   F->GridHandler->RebuildFrames();
+  TPlotDoc plot;
+  plot.Title = "Both";
+  for (int k = 0; k < Acq.Items(0)->Count(); ++k) {
+    TPlotItemDoc it;
+    it.DeviceIdx = 0;
+    it.ItemIdx = k;
+    it.DataItem = Acq.Items(0)->Items(k);
+    plot.Items.push_back(it);
+  }
+  F->PlotHandler->SetPlotDocs({plot});
   F->GBAutoStore->setChecked(true);
   F->EdProjectName->setText("Room");
   F->EdAutoStoreFolder->setText(dir.Path());
@@ -345,6 +357,29 @@ TEST_F(Workspace, AutoStoredRecordingOpensWithItsTablesAndNotes) {
   EXPECT_EQ(v->Document().FGrids.Items(0)->FTitle, "Kept");
   EXPECT_TRUE(v->MemoNotes->toPlainText().contains("door open"));
   EXPECT_TRUE(v->MemoNotes->isReadOnly());
+
+  // Opened again, the plots there are are used again: they show the recording's curves
+  // and nothing of what they showed before, and a plot the file does not have goes.
+  const int plots = v->PlotHandler->PlotCount();
+  ASSERT_GE(plots, 1);
+  TDataAcquisitionPlotItemList* first = v->PlotHandler->Plot(0);
+  const int curves = first->Count();
+  ASSERT_GE(curves, 1);
+  view.resize(1000, 700);
+  view.show();
+  v->PCDataAcq->setCurrentWidget(v->TabPlots);
+  test::PumpUntil([] { return false; }, 100);
+  first->TrackCursor(QPointF(first->Chart()->axisRect()->center()));
+  v->PlotHandler->AddPlot("Extra");
+  QTest::mouseClick(v->BtnOpenFile, Qt::LeftButton);
+  EXPECT_EQ(v->PlotHandler->PlotCount(), plots);
+  EXPECT_EQ(v->PlotHandler->Plot(0), first);
+  EXPECT_EQ(first->Count(), curves);
+  EXPECT_EQ(first->Chart()->plottableCount(), curves);
+  // The chart's own left axis and one per curve.
+  EXPECT_EQ(int(first->Chart()->axisRect()->axes(QCPAxis::atLeft).size()), curves + 1);
+  EXPECT_FALSE(first->CursorVisible());
+  ASSERT_TRUE(test::PumpUntil([&] { return !first->Chart()->ReplotDue(); }, 2000));
 }
 
 // "Edit parameter" offers the editor of the parameter's type; an enumeration passes the

@@ -6,6 +6,9 @@
 namespace kv {
 
 TChart::TChart(QWidget* parent) : QCustomPlot(parent) {
+  // The chart fills all of itself with its background: what lies below it need not be
+  // painted first (on a large window that was the costliest part of a repaint).
+  setAttribute(Qt::WA_OpaquePaintEvent);
   // Whatever draws the plot first settles what was due.
   connect(this, &QCustomPlot::beforeReplot, this, [this] { FReplotDue = false; });
 }

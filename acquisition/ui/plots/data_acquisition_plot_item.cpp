@@ -471,6 +471,22 @@ void TDataAcquisitionPlotItemList::ClearItems() {
   FVisibleYAxis = 0;
 }
 
+void TDataAcquisitionPlotItemList::ResetForReuse() {
+  ClearItems();
+  FTimeCnt = 0;
+  FTimeAxis = TTimeAxisState();
+  FPauseXAxis = false;
+  FAxisOffsets.clear();
+  FLeftMargin = 0;
+  FCursorV->setVisible(false);
+  FCursorH->setVisible(false);
+  FMemo->clear();
+  FMemo->setVisible(false);
+  FScrollBar->setEnabled(false);
+  SyncControls();
+  Replot();
+}
+
 int TDataAcquisitionPlotItemList::IndexOfDataItem(const TDataAcquisitionItem* item) const {
   for (int i = 0; i < Count(); ++i)
     if (FItems[size_t(i)]->FDataItem == item) return i;

@@ -126,6 +126,9 @@ class TDataAcquisitionPlotItemList : public QWidget {
   TDataAcquisitionPlotItem* AddPlotItem(int deviceIdx, int itemIdx, TDataAcquisitionItem* dataItem);
   void DeleteItem(int i);
   void ClearItems();
+  // Back to a plot just made, widgets and paint buffers kept: no curves, no cursor or
+  // read-out, the time axis and pause as at the start.
+  void ResetForReuse();
   int IndexOfDataItem(const TDataAcquisitionItem* item) const;
 
   TChart* Chart() const { return FChart; }

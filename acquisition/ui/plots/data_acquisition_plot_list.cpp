@@ -58,6 +58,8 @@ void TDataAcquisitionPlotList::BuildUi() {
   lay->addLayout(bar);
   FTabs = new TPageControl(this);
   FTabs->setObjectName(QStringLiteral("PCPlots"));
+  // The plots fill their tab: no frame of its own inside the workspace page.
+  FTabs->setDocumentMode(true);
   FTabs->SetRightClickChangesCaption(true);
   FTabs->OnUndockCurrentTab = [this](TPageControl*) { UndockCurrent(); };
   lay->addWidget(FTabs, 1);
@@ -165,14 +167,18 @@ void TDataAcquisitionPlotList::DeletePlotInteractive() {
   DeletePlot(i);
 }
 
-void TDataAcquisitionPlotList::DeletePlot(int i) {
-  QWidget* w = FTabs->widget(i);
-  if (!w) return;
+void TDataAcquisitionPlotList::Release(QWidget* w) {
   if (FEditLineDlg && FEditLineDlg->Plot() == w) {
     FEditLineDlg->hide();
     FEditLineDlg->SetPlotItem(nullptr, nullptr);
   }
   FUndockList->DockWinControl(w);
+}
+
+void TDataAcquisitionPlotList::DeletePlot(int i) {
+  QWidget* w = FTabs->widget(i);
+  if (!w) return;
+  Release(w);
   FTabs->removeTab(i);
   delete w;
   // The tab that followed becomes the current one, or the last.
@@ -187,6 +193,13 @@ void TDataAcquisitionPlotList::ClearPlots() {
   while (FTabs->count()) DeletePlot(FTabs->count() - 1);
 }
 
+void TDataAcquisitionPlotList::ClearPlotItems() {
+  for (int i = 0; i < PlotCount(); ++i) {
+    Release(Plot(i));
+    Plot(i)->ResetForReuse();
+  }
+}
+
 void TDataAcquisitionPlotList::SetPaused(bool paused) {
   FPaused = paused;
   for (int i = 0; i < PlotCount(); ++i) Plot(i)->SetPauseXAxis(paused);
@@ -198,10 +211,21 @@ void TDataAcquisitionPlotList::SetViewingFile(bool viewing) {
 }
 
 void TDataAcquisitionPlotList::SetPlotDocs(const std::vector<TPlotDoc>& plots) {
-  ClearPlots();
+  while (PlotCount() > int(plots.size())) DeletePlot(PlotCount() - 1);
+  ClearPlotItems();
+  const bool running = FDevices && FDevices->Count() && FDevices->Items(0)->FRunning;
   for (size_t p = 0; p < plots.size(); ++p) {
     const QString title = plots[p].Title.isEmpty() ? TrQ("Plot ") + QString::number(p + 1) : plots[p].Title;
-    Plot(AddPlot(title))->FromDoc(plots[p]);
+    TDataAcquisitionPlotItemList* plot = nullptr;
+    if (int(p) < PlotCount()) {
+      plot = Plot(int(p));
+      plot->FViewingFile = FViewingFile;
+      plot->FRunning = running;
+      FTabs->setTabText(int(p), title);
+    } else {
+      plot = Plot(AddPlot(title));
+    }
+    plot->FromDoc(plots[p]);
   }
   if (PlotCount()) FTabs->setCurrentIndex(0);
 }

@@ -53,6 +53,9 @@ class TDataAcquisitionPlotList : public QWidget {
   void DeletePlot(int i);
   void RenamePlot(int i, const QString& title);
   void ClearPlots();
+  // Empties every plot of its curves but keeps the plots, for SetPlotDocs to fill again
+  // (opening a recording): a plot built anew costs its widgets and paint buffers.
+  void ClearPlotItems();
 
   // Pause freezes the time axes and enables scrolling through the data.
   void SetPaused(bool paused);
@@ -61,7 +64,8 @@ class TDataAcquisitionPlotList : public QWidget {
   void SetViewingFile(bool viewing);
 
   // The plots as the workspace document keeps them (items already resolved to their
-  // curves; items without a curve are skipped). Replaces all tabs.
+  // curves; items without a curve are skipped). Replaces what all tabs show; the tabs
+  // there are are used again, as plots just made.
   void SetPlotDocs(const std::vector<TPlotDoc>& plots);
   std::vector<TPlotDoc> PlotDocs() const;
 
@@ -83,6 +87,8 @@ class TDataAcquisitionPlotList : public QWidget {
   void CurrentPlotChanged(int index);
 
  private:
+  // Lets go of what points at a plot that is deleted or used again.
+  void Release(QWidget* plot);
   void BuildUi();
   void UpdateButtons();
   void OnCurrentChanged(int index);
