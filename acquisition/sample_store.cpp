@@ -121,32 +121,53 @@ void TChunkBlock::Populate(const void* begin, const void* end) {
 #endif
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The range of four lanes at once; a value whose exponent is all ones (NaN, infinity)
+// becomes +inf for the minimum and -inf for the maximum, so it changes neither.
+struct TRange4 {
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  const __m128i Expo = _mm_set1_epi32(0x7F800000);
+  const __m128 PInf = _mm_set1_ps(kInf), NInf = _mm_set1_ps(-kInf);
+  __m128 Lo, Hi;
+  explicit TRange4(const TMinMax& r)
+      : Lo(_mm_set1_ps(r.Empty() ? kInf : r.Min)), Hi(_mm_set1_ps(r.Empty() ? -kInf : r.Max)) {}
+  void Add(__m128 x) {
+    const __m128 bad = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), Expo), Expo));
+    const __m128 keep = _mm_andnot_ps(bad, x);
+    Lo = _mm_min_ps(Lo, _mm_or_ps(keep, _mm_and_ps(bad, PInf)));
+    Hi = _mm_max_ps(Hi, _mm_or_ps(keep, _mm_and_ps(bad, NInf)));
+  }
+  // The lanes folded into one range (left as it was when no lane saw a finite value).
+  void Into(TMinMax& r) const {
+    alignas(16) float l[4], h[4];
+    _mm_store_ps(l, Lo);
+    _mm_store_ps(h, Hi);
+    const float lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    const float hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    if (lo <= hi) {
+      r.Min = lo;
+      r.Max = hi;
+    }
+  }
+};
+
+}  // namespace
+#endif
+
 void TMinMax::Include(const float* v, size_t n) {
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  float lo = Empty() ? kInf : Min;
-  float hi = Empty() ? -kInf : Max;
   size_t i = 0;
 #if defined(__SSE2__)
   if (n >= 8) {
-    // Four lanes at a time; a value whose exponent is all ones (NaN, infinity) becomes
-    // +inf for the minimum and -inf for the maximum, so it changes neither.
-    const __m128i expo = _mm_set1_epi32(0x7F800000);
-    const __m128 pinf = _mm_set1_ps(kInf), ninf = _mm_set1_ps(-kInf);
-    __m128 lo4 = _mm_set1_ps(lo), hi4 = _mm_set1_ps(hi);
-    for (; i + 4 <= n; i += 4) {
-      const __m128 x = _mm_loadu_ps(v + i);
-      const __m128 bad = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), expo), expo));
-      const __m128 keep = _mm_andnot_ps(bad, x);
-      lo4 = _mm_min_ps(lo4, _mm_or_ps(keep, _mm_and_ps(bad, pinf)));
-      hi4 = _mm_max_ps(hi4, _mm_or_ps(keep, _mm_and_ps(bad, ninf)));
-    }
-    alignas(16) float l[4], h[4];
-    _mm_store_ps(l, lo4);
-    _mm_store_ps(h, hi4);
-    lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
-    hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    TRange4 r(*this);
+    for (; i + 4 <= n; i += 4) r.Add(_mm_loadu_ps(v + i));
+    r.Into(*this);
   }
 #endif
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float lo = Empty() ? kInf : Min;
+  float hi = Empty() ? -kInf : Max;
   for (; i < n; ++i) {
     const float x = v[i];
     uint32_t bits;
@@ -189,11 +210,7 @@ void StreamColumn(const char* src, size_t stride, size_t n, float* d, TMinMax& r
   };
   for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15); ++i) scalar(i);
   if (i + 4 <= n) {
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    const __m128i expo = _mm_set1_epi32(0x7F800000);
-    const __m128 pinf = _mm_set1_ps(kInf), ninf = _mm_set1_ps(-kInf);
-    __m128 lo4 = _mm_set1_ps(range.Empty() ? kInf : range.Min);
-    __m128 hi4 = _mm_set1_ps(range.Empty() ? -kInf : range.Max);
+    TRange4 r(range);
     for (; i + 4 <= n; i += 4) {
       float a, b, c, e;
       const char* p = src + i * stride;
@@ -203,20 +220,9 @@ void StreamColumn(const char* src, size_t stride, size_t n, float* d, TMinMax& r
       std::memcpy(&e, p + 3 * stride, 4);
       const __m128 x = _mm_set_ps(e, c, b, a);
       _mm_stream_ps(d + i, x);
-      const __m128 bad = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(x), expo), expo));
-      const __m128 keep = _mm_andnot_ps(bad, x);
-      lo4 = _mm_min_ps(lo4, _mm_or_ps(keep, _mm_and_ps(bad, pinf)));
-      hi4 = _mm_max_ps(hi4, _mm_or_ps(keep, _mm_and_ps(bad, ninf)));
+      r.Add(x);
     }
-    alignas(16) float l[4], h[4];
-    _mm_store_ps(l, lo4);
-    _mm_store_ps(h, hi4);
-    const float lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
-    const float hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
-    if (lo <= hi) {
-      range.Min = lo;
-      range.Max = hi;
-    }
+    r.Into(range);
   }
   for (; i < n; ++i) scalar(i);
 }

@@ -75,6 +75,20 @@ class Workspace : public ::testing::Test {
     Conn.Acq.Link = Link.get();
   }
   void Open() { F->SetupDataAcq(&Conn, &Acq, nullptr, nullptr, Devices.get()); }
+  // A plot of every curve of the first device.
+  TPlotDoc PlotOfAllCurves(const QString& title) {
+    TPlotDoc plot;
+    plot.Title = title;
+    for (int k = 0; k < Acq.Items(0)->Count(); ++k) {
+      TPlotItemDoc it;
+      it.DeviceIdx = 0;
+      it.ItemIdx = k;
+      it.DataItem = Acq.Items(0)->Items(k);
+      plot.Items.push_back(it);
+    }
+    return plot;
+  }
+
   // "Select parameters" with the parameters of these codes checked.
   void Select(const QStringList& codes) {
     OnDialog = [codes](QDialog& d) {
@@ -265,17 +279,9 @@ TEST_F(Workspace, ScreenshotsDuringASimulatedRecording) {
   F->SetSimulation(true);
   F->EdProjectName->setText("Cold room 3");
   Select({"r12", "r01", "d01", "o02"});
-  TPlotDoc plot;
-  plot.Title = "Temperatures";
+  const TPlotDoc plot = PlotOfAllCurves("Temperatures");
   auto* table = F->Document().FGrids.Add("Current values");
-  for (int k = 0; k < Acq.Items(0)->Count(); ++k) {
-    TPlotItemDoc it;
-    it.DeviceIdx = 0;
-    it.ItemIdx = k;
-    it.DataItem = Acq.Items(0)->Items(k);
-    plot.Items.push_back(it);
-    table->AddGridItem(0, k);
-  }
+  for (int k = 0; k < Acq.Items(0)->Count(); ++k) table->AddGridItem(0, k);
   F->Document().FGrids.Add("Second")->AddGridItem(0, 1);
   F->PlotHandler->SetPlotDocs({plot});
   F->GridHandler->RebuildFrames();
@@ -312,16 +318,7 @@ TEST_F(Workspace, AutoStoredRecordingOpensWithItsTablesAndNotes) {
   Select({"d01", "r01"});
   F->Document().FGrids.Add("Kept")->AddGridItem(0, 1);
   F->GridHandler->RebuildFrames();
-  TPlotDoc plot;
-  plot.Title = "Both";
-  for (int k = 0; k < Acq.Items(0)->Count(); ++k) {
-    TPlotItemDoc it;
-    it.DeviceIdx = 0;
-    it.ItemIdx = k;
-    it.DataItem = Acq.Items(0)->Items(k);
-    plot.Items.push_back(it);
-  }
-  F->PlotHandler->SetPlotDocs({plot});
+  F->PlotHandler->SetPlotDocs({PlotOfAllCurves("Both")});
   F->GBAutoStore->setChecked(true);
   F->EdProjectName->setText("Room");
   F->EdAutoStoreFolder->setText(dir.Path());
