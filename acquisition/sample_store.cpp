@@ -18,9 +18,10 @@ namespace {
 
 // Blocks that stores gave back, kept for the next store that asks: opening one recording
 // after another frees the stores of the first and asks for as much again, and fresh
-// memory costs the system a page fault and a page of zeros for every page. A kept block
-// is marked free (MADV_FREE): under memory pressure the system takes its pages, which
-// come back zeroed when they are written again; until then they come back at no cost.
+// memory costs the system a page fault and a page of zeros for every page. The kept
+// blocks stay as they are (marking them free for the system let it take their pages at
+// once, and they came back zeroed again); there are at most a sixteenth of the memory and
+// 512 MB of them, and they go back to the system when the workspace closes.
 class TBlockPool {
  public:
   static TBlockPool& Instance() {
@@ -52,21 +53,18 @@ class TBlockPool {
   bool Give(void* data, size_t bytes) {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FBytes + bytes > Limit()) return false;
-#ifdef MADV_FREE
-    ::madvise(data, bytes, MADV_FREE);
-#endif
     FBlocks.emplace_back(data, bytes);
     FBytes += bytes;
     return true;
   }
 
  private:
-  // An eighth of the memory, and not more than 1 GB.
+  // A sixteenth of the memory, and not more than 512 MB.
   static size_t Limit() {
     static const size_t limit = [] {
       const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-      const size_t eighth = pages > 0 && pageSize > 0 ? size_t(pages) / 8 * size_t(pageSize) : 0;
-      return std::min(eighth, size_t(1) << 30);
+      const size_t part = pages > 0 && pageSize > 0 ? size_t(pages) / 16 * size_t(pageSize) : 0;
+      return std::min(part, size_t(512) << 20);
     }();
     return limit;
   }
