@@ -150,9 +150,11 @@ void BM_RecordingUiLatency(benchmark::State& state) {
 BENCHMARK(BM_RecordingUiLatency)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Opening a recording of 1,000,000 rows of 20 curves (four devices of five) in the
-// workspace until its plot has been drawn, against reading the same page-cached bytes.
-// The recording is made by the workspace itself (a short one, stored), then its sample
-// files are replaced by a million rows each.
+// workspace until its plot has been drawn, against reading the same page-cached bytes
+// into a buffer of their size that is already there. The recording is made by the
+// workspace itself (a short one, stored), then its sample files are replaced by a million
+// rows each; it is opened nine times, one after the other as an engineer looks through
+// recordings, and the medians are reported, with the first open on its own.
 void BM_OpenRecordingUntilPlotShown(benchmark::State& state) {
   constexpr int kRows = 1000000;
   TBenchWorkspace w;
@@ -243,6 +245,9 @@ void BM_OpenRecordingUntilPlotShown(benchmark::State& state) {
   };
   const double openMs = median(open), rawMs = median(raw);
   state.counters["open_ms"] = openMs;
+  // The first open of the process takes all its memory fresh from the system; the later
+  // ones find the last recording's memory and plot to use again.
+  state.counters["first_open_ms"] = open.empty() ? 0 : open.front();
   state.counters["raw_read_ms"] = rawMs;
   state.counters["ratio"] = rawMs > 0 ? openMs / rawMs : 0;
   state.counters["rows"] = double(w.Acq.Count() ? w.Acq.Items(0)->Samples().Count() : 0);
