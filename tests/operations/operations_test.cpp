@@ -24,6 +24,7 @@
 #include "operations/service_access.h"
 #include "operations/write_settings.h"
 #include "tests/support/test_support.h"
+#include "tests/support/loopback_link.h"
 
 namespace kv {
 namespace {
@@ -59,12 +60,7 @@ class OperationsTest : public ::testing::Test {
                             FSim.LogFile()},
                            1, &err))
         << err.toStdString();
-    FHandler.LoadFromIni(TIniFile());
-    FHandler.SetModbusConnectionType(mctTCPIP);
-    FHandler.SetTCPIPPort(FSim.TcpPort());
-    FHandler.SetConnectionTimeout(1000);
-    FHandler.SetReadTimeout(1000);
-    FHandler.SetTimeout(1000);
+    test::UseLoopbackTcp(FHandler, FSim.TcpPort());
     FLink.FTcp = true;
     FLink.FAddress = 0x7F000001u;
     FLink.FTcpPort = FSim.TcpPort();

@@ -11,6 +11,7 @@
 #include "operations/identify.h"
 #include "screens/frame_plain_parameters.h"
 #include "tests/support/test_support.h"
+#include "tests/support/loopback_link.h"
 #include "widgets/grid.h"
 #include "widgets/grid_model.h"
 
@@ -32,12 +33,7 @@ TEST(FramePlainParametersDevice, ReadWriteAndReadBackOverTcp) {
   ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--family", "rdc210", "--version", "2.05", "--freeze"}, 1, &err))
       << err.toStdString();
   TModbusConnectionHandler handler;
-  handler.LoadFromIni(TIniFile());
-  handler.SetModbusConnectionType(mctTCPIP);
-  handler.SetTCPIPPort(sim.TcpPort());
-  handler.SetConnectionTimeout(1000);
-  handler.SetReadTimeout(1000);
-  handler.SetTimeout(1000);
+  test::UseLoopbackTcp(handler, sim.TcpPort());
   TDeviceLink link{handler};
   link.FTcp = true;
   link.FAddress = 0x7F000001u;

@@ -24,6 +24,7 @@
 #include "screens/rdc210/pages/rdc210_grouped_page.h"
 #include "screens/rdc210/pages/rdc210_page_factory.h"
 #include "tests/support/test_support.h"
+#include "tests/support/loopback_link.h"
 #include "units/unit_controller.h"
 #include "widgets/parameter_control_adapters.h"
 
@@ -61,12 +62,7 @@ class TPageHost {
     const char* family = type == dtRDC260 ? "rdc260" : "rdc210";
     ASSERT_TRUE(Sim.Start({"--tcp", "127.0.0.1:0", "--family", family, "--version", version, "--freeze", "--log", Sim.LogFile()}, 1, &err))
         << err.toStdString();
-    Handler.LoadFromIni(TIniFile());
-    Handler.SetModbusConnectionType(mctTCPIP);
-    Handler.SetTCPIPPort(Sim.TcpPort());
-    Handler.SetConnectionTimeout(1000);
-    Handler.SetReadTimeout(1000);
-    Handler.SetTimeout(1000);
+    test::UseLoopbackTcp(Handler, Sim.TcpPort());
     Link = std::make_unique<TDeviceLink>(Handler);
     Link->FTcp = true;
     Link->FAddress = 0x7F000001u;

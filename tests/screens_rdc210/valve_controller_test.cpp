@@ -20,6 +20,7 @@
 #include "operations/write_settings.h"
 #include "screens/rdc210/valve/frame_valve_configuration.h"
 #include "tests/support/test_support.h"
+#include "tests/support/loopback_link.h"
 #include "widgets/image_picker_combo.h"
 
 using namespace kv;
@@ -48,12 +49,7 @@ class TValveController {
                            "--password-file", passwords, "--log", Sim.LogFile()},
                           1, &err))
         << err.toStdString();
-    Handler.LoadFromIni(TIniFile());
-    Handler.SetModbusConnectionType(mctTCPIP);
-    Handler.SetTCPIPPort(Sim.TcpPort());
-    Handler.SetConnectionTimeout(1000);
-    Handler.SetReadTimeout(1000);
-    Handler.SetTimeout(1000);
+    test::UseLoopbackTcp(Handler, Sim.TcpPort());
     Link = std::make_unique<TDeviceLink>(Handler);
     Link->FTcp = true;
     Link->FAddress = 0x7F000001u;

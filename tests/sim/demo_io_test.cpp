@@ -19,6 +19,7 @@
 #include "operations/read_settings.h"
 #include "sim/qva_device.h"
 #include "tests/support/test_support.h"
+#include "tests/support/loopback_link.h"
 
 namespace kv {
 namespace {
@@ -49,12 +50,7 @@ TEST(SimulatedStatus, StatusUpdateAndIOAssignmentAsTheScreenReadsThem) {
     if (c.Demo) args << "--demo";
     ASSERT_TRUE(sim.Start(args, 1, &err)) << err.toStdString();
     TModbusConnectionHandler handler;
-    handler.LoadFromIni(TIniFile());
-    handler.SetModbusConnectionType(mctTCPIP);
-    handler.SetTCPIPPort(sim.TcpPort());
-    handler.SetConnectionTimeout(1000);
-    handler.SetReadTimeout(1000);
-    handler.SetTimeout(1000);
+    test::UseLoopbackTcp(handler, sim.TcpPort());
     TDeviceLink link(handler);
     link.FTcp = true;
     link.FAddress = 0x7F000001u;
