@@ -135,6 +135,21 @@ TEST_F(PlotFixture, TicksSecondsApartAreLabelledWithTheirSeconds) {
   const QVector<QString> labels = plot->Chart()->xAxis->tickVectorLabels();
   ASSERT_GE(labels.size(), 3);
   EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << QStringList(labels).join(' ').toStdString();
+
+  // On a narrow plot (here: a wide left margin, as many individual axes make it) the labels
+  // keep their distance: fewer ticks, none running into the next.
+  QMargins m = plot->Chart()->axisRect()->margins();
+  m.setLeft(520);
+  plot->Chart()->axisRect()->setMargins(m);
+  plot->Chart()->replot();
+  QCPAxis* x = plot->Chart()->xAxis;
+  const QVector<double> ticks = x->tickVector();
+  const QVector<QString> narrow = x->tickVectorLabels();
+  ASSERT_GE(ticks.size(), 2) << plot->Chart()->axisRect()->width();
+  const QFontMetrics fm(x->tickLabelFont());
+  for (int i = 1; i < ticks.size(); ++i)
+    EXPECT_GT(x->coordToPixel(ticks[i]) - x->coordToPixel(ticks[i - 1]), fm.horizontalAdvance(narrow[i]))
+        << QStringList(narrow).join(' ').toStdString();
 }
 
 TEST_F(PlotFixture, ShowOneWithCurvesTwoAndThreeHiddenReturnsToCurveOne) {

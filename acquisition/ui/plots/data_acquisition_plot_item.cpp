@@ -35,17 +35,37 @@ constexpr int kTickLength = 4;
 const QColor kCursorColor(134, 144, 152);
 
 // Ticks at whole multiples of a fixed step, labelled in local wall-clock time. The axis
-// counts local seconds, so no time zone is applied and the hours never shift.
+// counts local seconds, so no time zone is applied and the hours never shift. Where the
+// labels at that step would run into each other (a wide span on a narrow plot), every
+// second, third, fourth, sixth, twelfth... tick is kept.
 class TTimeTicker : public QCPAxisTicker {
  public:
+  explicit TTimeTicker(QCPAxis* axis) : FAxis(axis) {}
   double FStep = 60;
   int FMinor = 1;
   QString FPattern = QStringLiteral("hh:nn:ss");
 
  protected:
-  double getTickStep(const QCPRange&) override { return FStep; }
+  double getTickStep(const QCPRange& range) override {
+    const double width = FAxis && FAxis->axisRect() ? FAxis->axisRect()->width() : 0;
+    if (!(FStep > 0) || width <= 0 || !(range.size() > 0)) return FStep;
+    const QFontMetrics fm(FAxis->tickLabelFont());
+    const double label = fm.horizontalAdvance(AxisSecondsText(range.lower, FPattern)) + fm.averageCharWidth() * 2;
+    const double perStep = width * FStep / range.size();
+    static constexpr int kMultiples[] = {1, 2, 3, 4, 6, 12};
+    int k = 1;
+    for (int m : kMultiples) {
+      k = m;
+      if (perStep * k >= label) return FStep * k;
+    }
+    while (perStep * k < label && k < (1 << 20)) k *= 2;
+    return FStep * k;
+  }
   int getSubTickCount(double) override { return FMinor; }
   QString getTickLabel(double tick, const QLocale&, QChar, int) override { return AxisSecondsText(tick, FPattern); }
+
+ private:
+  QCPAxis* FAxis;
 };
 
 // The Y ticks of a nice scale: its increment and minor ticks, from its minimum.
@@ -310,7 +330,7 @@ void TDataAcquisitionPlotItemList::BuildUi() {
   FChart->legend->setVisible(false);
   FChart->yAxis2->setVisible(false);
   FChart->xAxis2->setVisible(false);
-  FChart->xAxis->setTicker(QSharedPointer<TTimeTicker>::create());
+  FChart->xAxis->setTicker(QSharedPointer<TTimeTicker>::create(FChart->xAxis));
   FChart->xAxis->grid()->setSubGridVisible(true);
   FChart->yAxis->setTickLengthIn(0);
   FChart->yAxis->setTickLengthOut(kTickLength);
