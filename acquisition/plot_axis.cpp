@@ -41,17 +41,18 @@ struct TFormatRow {
   const char* Name;
   const char* Label;
   const char* Cursor;
+  double Resolution;  // seconds between two labels that read differently
 };
 const TFormatRow kFormats[kTimeAxisFormatCount] = {
-    {"tafSec", "ss", "ss.z"},
-    {"tafMinSec", "nn:ss", "nn:ss.z"},
-    {"tafHourMin", "hh:nn", "hh:nn:ss"},
-    {"tafHourMinSec", "hh:nn:ss", "hh:nn:ss"},
-    {"tafDayHourMin", "dd hh:nn", "dd hh:nn:ss"},
-    {"tafMonthDayHourMin", "dd/mm hh:nn", "dd/mm hh:nn:ss"},
-    {"tafMonthDayHour", "dd/mm hh", "dd/mm hh:nn"},
-    {"tafYearMonthDay", "dd/mm/yy", "dd/mm/yy hh"},
-    {"tafYearMonthDayHour", "dd/mm/yy hh", "dd/mm/yy hh:nn"},
+    {"tafSec", "ss", "ss.z", 1},
+    {"tafMinSec", "nn:ss", "nn:ss.z", 1},
+    {"tafHourMin", "hh:nn", "hh:nn:ss", 60},
+    {"tafHourMinSec", "hh:nn:ss", "hh:nn:ss", 1},
+    {"tafDayHourMin", "dd hh:nn", "dd hh:nn:ss", 60},
+    {"tafMonthDayHourMin", "dd/mm hh:nn", "dd/mm hh:nn:ss", 60},
+    {"tafMonthDayHour", "dd/mm hh", "dd/mm hh:nn", 3600},
+    {"tafYearMonthDay", "dd/mm/yy", "dd/mm/yy hh", 86400},
+    {"tafYearMonthDayHour", "dd/mm/yy hh", "dd/mm/yy hh:nn", 3600},
 };
 
 bool SameName(const std::string& a, const char* b) {
@@ -118,6 +119,7 @@ TTimeAxisFormat TimeAxisFormatFromName(const std::string& name, TTimeAxisFormat 
 }
 QString TimeAxisLabelPattern(TTimeAxisFormat f) { return QString::fromLatin1(kFormats[f].Label); }
 QString TimeAxisCursorPattern(TTimeAxisFormat f) { return QString::fromLatin1(kFormats[f].Cursor); }
+double TimeAxisLabelResolution(TTimeAxisFormat f) { return kFormats[f].Resolution; }
 
 TTimeAxisFormat AutoTimeAxisFormat(TTimeAxisWindow w) {
   if (w <= taw10min) return tafHourMinSec;

@@ -37,6 +37,9 @@ const char* TimeAxisFormatName(TTimeAxisFormat f);
 TTimeAxisFormat TimeAxisFormatFromName(const std::string& name, TTimeAxisFormat def);
 QString TimeAxisLabelPattern(TTimeAxisFormat f);
 QString TimeAxisCursorPattern(TTimeAxisFormat f);
+// The smallest step in seconds at which neighbouring labels of a format read differently
+// (1 s for formats with seconds, 60 s for hours and minutes, ...).
+double TimeAxisLabelResolution(TTimeAxisFormat f);
 // The label format the automatic choice takes for a window.
 TTimeAxisFormat AutoTimeAxisFormat(TTimeAxisWindow w);
 

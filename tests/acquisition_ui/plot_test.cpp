@@ -152,6 +152,30 @@ TEST_F(PlotFixture, TicksSecondsApartAreLabelledWithTheirSeconds) {
         << QStringList(narrow).join(' ').toStdString();
 }
 
+// No two time labels read the same, also where the step is finer than the labels can
+// show: a plot before its first sample (five seconds in halves) and a chosen "hh:nn"
+// format over half a minute of seconds.
+TEST_F(PlotFixture, NoTwoTimeLabelsReadTheSame) {
+  Load(30);
+  TDataAcquisitionPlotList page;
+  page.SetDevices(&FDevices);
+  page.resize(1000, 600);
+  page.show();
+  page.AddPlot(QStringLiteral("Empty"));
+  NewPlot(page, {0});
+  page.Plot(1)->SetAutoTimeAxisFormat(false);
+  page.Plot(1)->SetTimeAxisFormat(tafHourMin);
+  for (int i = 0; i < 2; ++i) {
+    page.SetCurrentIndex(i);
+    TDataAcquisitionPlotItemList* plot = page.Plot(i);
+    plot->Chart()->replot();
+    const QVector<QString> labels = plot->Chart()->xAxis->tickVectorLabels();
+    const std::string shown = QStringList(labels).join(' ').toStdString();
+    EXPECT_GE(labels.size(), 1) << shown;
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << shown;
+  }
+}
+
 TEST_F(PlotFixture, ShowOneWithCurvesTwoAndThreeHiddenReturnsToCurveOne) {
   Load(100);
   TDataAcquisitionPlotList page;

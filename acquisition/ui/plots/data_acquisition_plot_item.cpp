@@ -35,31 +35,36 @@ constexpr int kTickLength = 4;
 const QColor kCursorColor(134, 144, 152);
 
 // Ticks at whole multiples of a fixed step, labelled in local wall-clock time. The axis
-// counts local seconds, so no time zone is applied and the hours never shift. Where the
-// labels at that step would run into each other (a wide span on a narrow plot), every
-// second, third, fourth, sixth, twelfth... tick is kept.
+// counts local seconds, so no time zone is applied and the hours never shift. A step finer
+// than the labels can tell apart (half seconds under "hh:nn:ss", 15 s under "hh:nn") grows
+// to the labels' resolution, so that no two labels read the same. Where the labels would
+// run into each other (a wide span on a narrow plot), every second, third, fourth, sixth,
+// twelfth... tick is kept.
 class TTimeTicker : public QCPAxisTicker {
  public:
   explicit TTimeTicker(QCPAxis* axis) : FAxis(axis) {}
   double FStep = 60;
   int FMinor = 1;
   QString FPattern = QStringLiteral("hh:nn:ss");
+  double FResolution = 1;
 
  protected:
   double getTickStep(const QCPRange& range) override {
+    if (!(FStep > 0)) return FStep;
+    const double step = FStep < FResolution ? FResolution : FStep;
     const double width = FAxis && FAxis->axisRect() ? FAxis->axisRect()->width() : 0;
-    if (!(FStep > 0) || width <= 0 || !(range.size() > 0)) return FStep;
+    if (width <= 0 || !(range.size() > 0)) return step;
     const QFontMetrics fm(FAxis->tickLabelFont());
     const double label = fm.horizontalAdvance(AxisSecondsText(range.lower, FPattern)) + fm.averageCharWidth() * 2;
-    const double perStep = width * FStep / range.size();
+    const double perStep = width * step / range.size();
     static constexpr int kMultiples[] = {1, 2, 3, 4, 6, 12};
     int k = 1;
     for (int m : kMultiples) {
       k = m;
-      if (perStep * k >= label) return FStep * k;
+      if (perStep * k >= label) return step * k;
     }
     while (perStep * k < label && k < (1 << 20)) k *= 2;
-    return FStep * k;
+    return step * k;
   }
   int getSubTickCount(double) override { return FMinor; }
   QString getTickLabel(double tick, const QLocale&, QChar, int) override { return AxisSecondsText(tick, FPattern); }
@@ -549,7 +554,10 @@ void TDataAcquisitionPlotItemList::SetAutoTimeAxisFormat(bool b) {
 void TDataAcquisitionPlotItemList::ApplyTimeFormat() {
   auto ticker = qSharedPointerDynamicCast<TTimeTicker>(FChart->xAxis->ticker());
   const QString pattern = TimeAxisLabelPattern(FTimeAxisFormat);
-  if (ticker) ticker->FPattern = pattern;
+  if (ticker) {
+    ticker->FPattern = pattern;
+    ticker->FResolution = TimeAxisLabelResolution(FTimeAxisFormat);
+  }
   // Half the width of a time label sticks out to the right of the last tick.
   const QFontMetrics fm(FChart->xAxis->tickLabelFont());
   const int right = fm.horizontalAdvance(FormatDateTimePattern(pattern, NowAsDays())) / 2 + 10;
