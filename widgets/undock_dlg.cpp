@@ -33,9 +33,19 @@ TUndockDlg::TUndockDlg(TUndockDlgList* list, QWidget* control, const QString& ca
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(caption);
   FPreviousParent = control->parentWidget();
-  // A page of a tab control is taken out as the page; elsewhere its place in the layout
-  // is remembered so it comes back where it was.
-  if (FPreviousParent && FPreviousParent->layout()) FPreviousIndex = FPreviousParent->layout()->indexOf(control);
+  // A page of a tab control is taken out as the page, and its tab goes with it: its place,
+  // caption, hint and icon are remembered for the way back. Elsewhere the control's place
+  // in the layout is remembered so it comes back where it was.
+  QTabWidget* tabs = FPreviousParent ? qobject_cast<QTabWidget*>(FPreviousParent->parentWidget()) : nullptr;
+  if (tabs && tabs->indexOf(control) >= 0) {
+    FTabs = tabs;
+    FPreviousIndex = tabs->indexOf(control);
+    FTabText = tabs->tabText(FPreviousIndex);
+    FTabToolTip = tabs->tabToolTip(FPreviousIndex);
+    FTabIcon = tabs->tabIcon(FPreviousIndex);
+  } else if (FPreviousParent && FPreviousParent->layout()) {
+    FPreviousIndex = FPreviousParent->layout()->indexOf(control);
+  }
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   const QSize oldSize = control->size();
@@ -63,7 +73,14 @@ void TUndockDlg::DockBack() {
   if (FControl) {
     FControl->setProperty(kUndockWidth, width());
     FControl->setProperty(kUndockHeight, height());
-    if (FPreviousParent) {
+    if (FTabs) {
+      // Back into its tab, without taking the user away from the page shown now.
+      QWidget* shown = FTabs->currentWidget();
+      FTabs->insertTab(std::min(FPreviousIndex, FTabs->count()), FControl, FTabIcon, FTabText);
+      FTabs->setTabToolTip(FTabs->indexOf(FControl), FTabToolTip);
+      if (shown) FTabs->setCurrentWidget(shown);
+      FControl->show();
+    } else if (FPreviousParent) {
       FControl->setParent(FPreviousParent);
       if (auto* box = qobject_cast<QBoxLayout*>(FPreviousParent->layout()))
         box->insertWidget(FPreviousIndex < 0 ? box->count() : std::min(FPreviousIndex, box->count()), FControl);

@@ -3,8 +3,11 @@
 // its own and is put back when that window closes.
 #pragma once
 #include <QDialog>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
+
+class QTabWidget;
 
 namespace kv {
 
@@ -28,6 +31,10 @@ class TUndockDlg : public QDialog {
   QPointer<QWidget> FControl;
   QPointer<QWidget> FPreviousParent;
   int FPreviousIndex = -1;  // position in the previous parent's layout
+  // A page of a tab control leaves its tab while undocked and comes back as that tab.
+  QPointer<QTabWidget> FTabs;
+  QString FTabText, FTabToolTip;
+  QIcon FTabIcon;
   bool FDocked = false;
 };
 

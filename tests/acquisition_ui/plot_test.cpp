@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
+#include <QPointer>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +32,8 @@
 #include "acquisition/ui/plots/device_samples_graph.h"
 #include "acquisition/ui/plots/plot_dialogs.h"
 #include "widgets/numerical_input.h"
+#include "widgets/page_control.h"
+#include "widgets/undock_dlg.h"
 #include "widgets/visual_style.h"
 
 namespace kv {
@@ -229,6 +234,53 @@ TEST_F(PlotFixture, ACurveInTwoPlotsIsDrawnInBothEachWithItsOwnVisibility) {
   EXPECT_TRUE(b->Items(0)->FGraph->visible());
   b->Chart()->replot(QCustomPlot::rpImmediateRefresh);
   EXPECT_GT(b->Items(0)->FGraph->LastPointCount(), 10u);
+}
+
+// A double-click on the active tab takes its plot out into a window of its own. The tab
+// stays, with a word on where the plot went: the plot keeps its title in the files, its
+// place and the page's commands, and a second double-click brings it back.
+TEST_F(PlotFixture, AnUndockedPlotKeepsItsTabAndComesBack) {
+  Load(100);
+  TDataAcquisitionPlotList page;
+  page.SetDevices(&FDevices);
+  page.resize(1000, 600);
+  page.show();
+  NewPlot(page, {0});
+  TDataAcquisitionPlotItemList* plot = NewPlot(page, {1});
+  page.RenamePlot(1, QStringLiteral("Humidity"));
+  page.SetCurrentIndex(1);
+  QTabBar* bar = page.Tabs()->tabBar();
+  auto* away = page.Tabs()->widget(1)->findChild<QLabel*>(QStringLiteral("LblPlotUndocked"));
+  ASSERT_TRUE(away);
+
+  QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  auto* window = qobject_cast<TUndockDlg*>(plot->window());
+  ASSERT_TRUE(window) << "the plot is in a window of its own";
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Humidity"));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(away->isVisible());
+  ASSERT_EQ(page.PlotCount(), 2);
+  EXPECT_EQ(page.Plot(1), plot);
+  EXPECT_EQ(page.PlotDocs().at(1).Title, QStringLiteral("Humidity"));
+  page.SetPaused(true);
+  EXPECT_TRUE(plot->FPauseXAxis) << "the page's commands reach the undocked plot";
+
+  QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(plot->parentWidget(), page.Tabs()->widget(1));
+  EXPECT_TRUE(plot->isVisible());
+  EXPECT_FALSE(away->isVisible());
+
+  // Closing its window brings it back as well; deleting an undocked plot leaves no window.
+  QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  ASSERT_TRUE(qobject_cast<TUndockDlg*>(plot->window()));
+  plot->window()->close();
+  EXPECT_EQ(plot->parentWidget(), page.Tabs()->widget(1));
+  QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  QPointer<QWidget> undocked = plot->window();
+  page.DeletePlot(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(undocked.isNull());
+  EXPECT_EQ(page.PlotCount(), 1);
 }
 
 TEST_F(PlotFixture, AMillionSamplesAreDrawnAsOneSpanPerPixelColumn) {

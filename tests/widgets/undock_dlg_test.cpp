@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "widgets/undock_dlg.h"
@@ -45,4 +46,41 @@ TEST(UndockDlg, TogglingDocksBackAndTheSecondUndockRestoresTheSize) {
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(page->parentWidget(), &frame);
   EXPECT_EQ(before->parentWidget(), &frame);
+}
+
+// A page of a tab control leaves its tab while undocked and comes back as the same tab, in
+// its place and with its caption and hint, without changing the page shown.
+TEST(UndockDlg, ATabPageComesBackAsItsTab) {
+  QTabWidget tabs;
+  auto* first = new QLabel("first");
+  auto* second = new QLabel("second");
+  auto* third = new QLabel("third");
+  tabs.addTab(first, "&First");
+  tabs.addTab(second, "Second");
+  tabs.addTab(third, "Third");
+  tabs.setTabToolTip(1, "The second page");
+  tabs.setCurrentIndex(1);
+  tabs.show();
+  TUndockDlgList list;
+
+  TUndockDlg* d = ToggleUndock(list, second, "Second");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(second->window(), d);
+  EXPECT_EQ(tabs.count(), 2);
+  tabs.setCurrentIndex(2);
+  d->close();
+  ASSERT_EQ(tabs.count(), 3);
+  EXPECT_EQ(tabs.widget(1), second);
+  EXPECT_EQ(tabs.tabText(1), "Second");
+  EXPECT_EQ(tabs.tabToolTip(1), "The second page");
+  EXPECT_EQ(tabs.currentWidget(), third);
+
+  // Pages closed while one was out: it comes back at the end instead of past it.
+  ToggleUndock(list, third, "Third");
+  delete tabs.widget(1);
+  list.DockAll();
+  ASSERT_EQ(tabs.count(), 2);
+  EXPECT_EQ(tabs.widget(1), third);
+  EXPECT_EQ(tabs.tabText(1), "Third");
+  EXPECT_EQ(tabs.currentWidget(), first);
 }

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
@@ -25,6 +27,42 @@
 #include "widgets/undock_dlg.h"
 
 namespace kv {
+
+namespace {
+
+// The page of a plot tab. The plot lives in it, and leaves it for a window of its own when
+// undocked: the tab stays, so the plot keeps its place, its title and its updates, and the
+// page says where the plot went.
+class TPlotPage : public QWidget {
+ public:
+  explicit TPlotPage(TDataAcquisitionPlotItemList* plot) : Plot(plot) {
+    setObjectName(QStringLiteral("PlotPage"));
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(plot, 1);
+    FAway = new QLabel(TrQ("This plot is in a window of its own. Close that window or double-click the tab to "
+                           "bring it back."),
+                       this);
+    FAway->setObjectName(QStringLiteral("LblPlotUndocked"));
+    FAway->setAlignment(Qt::AlignCenter);
+    FAway->setWordWrap(true);
+    FAway->hide();
+    lay->addWidget(FAway, 1);
+    plot->installEventFilter(this);
+  }
+  TDataAcquisitionPlotItemList* const Plot;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == Plot && event->type() == QEvent::ParentChange) FAway->setVisible(Plot->parentWidget() != this);
+    return false;
+  }
+
+ private:
+  QLabel* FAway;
+};
+
+}  // namespace
 
 TDataAcquisitionPlotList::TDataAcquisitionPlotList(QWidget* parent)
     : QWidget(parent), FUndockList(std::make_unique<TUndockDlgList>()) {
@@ -105,7 +143,8 @@ void TDataAcquisitionPlotList::SetDevices(TDataAcquisitionDeviceList* devices) {
 int TDataAcquisitionPlotList::PlotCount() const { return FTabs->count(); }
 
 TDataAcquisitionPlotItemList* TDataAcquisitionPlotList::Plot(int i) const {
-  return qobject_cast<TDataAcquisitionPlotItemList*>(FTabs->widget(i));
+  auto* page = dynamic_cast<TPlotPage*>(FTabs->widget(i));
+  return page ? page->Plot : nullptr;
 }
 
 TDataAcquisitionPlotItemList* TDataAcquisitionPlotList::CurrentPlot() const { return Plot(FTabs->currentIndex()); }
@@ -121,7 +160,7 @@ int TDataAcquisitionPlotList::AddPlot(const QString& title) {
   plot->OnScreenDump = [this](TDataAcquisitionPlotItemList*) { ScreenDumpToClipboard(); };
   plot->OnEditPlot = [this](TDataAcquisitionPlotItemList*) { EditPlotInteractive(); };
   plot->OnPauseChanged = [this](TDataAcquisitionPlotItemList*, bool paused) { FPaused = paused; };
-  const int i = FTabs->addTab(plot, title);
+  const int i = FTabs->addTab(new TPlotPage(plot), title);
   UpdateButtons();
   emit PlotCountChanged(PlotCount());
   return i;
@@ -178,7 +217,7 @@ void TDataAcquisitionPlotList::Release(QWidget* w) {
 void TDataAcquisitionPlotList::DeletePlot(int i) {
   QWidget* w = FTabs->widget(i);
   if (!w) return;
-  Release(w);
+  Release(Plot(i));
   FTabs->removeTab(i);
   delete w;
   // The tab that followed becomes the current one, or the last.
@@ -283,12 +322,11 @@ void TDataAcquisitionPlotList::OpenEditLine(TDataAcquisitionPlotItemList* plot, 
 }
 
 void TDataAcquisitionPlotList::UndockCurrent() {
-  QWidget* w = FTabs->currentWidget();
-  if (!w) return;
+  TDataAcquisitionPlotItemList* plot = CurrentPlot();
+  if (!plot) return;
   // Every plot draws its curves from the store itself, so an undocked plot stays up to
-  // date beside the others and needs no warning.
-  auto* dlg = new TUndockDlg(FUndockList.get(), w, FTabs->tabText(FTabs->currentIndex()), this);
-  dlg->show();
+  // date beside the others and needs no warning. A second double-click brings it back.
+  ToggleUndock(*FUndockList, plot, FTabs->tabText(FTabs->currentIndex()).remove(QLatin1Char('&')));
 }
 
 QImage TDataAcquisitionPlotList::ScreenDumpImage() {
