@@ -102,6 +102,12 @@ int TUndockDlgList::IndexOfControl(const QWidget* control) const {
   return -1;
 }
 
+int TUndockDlgList::IndexOfPreviousParent(const QWidget* parent) const {
+  for (int i = 0; i < FItems.size(); ++i)
+    if (FItems[i]->PreviousParent() == parent) return i;
+  return -1;
+}
+
 void TUndockDlgList::DockWinControl(int index) {
   if (index < 0 || index >= FItems.size()) return;
   TUndockDlg* d = FItems[index];

@@ -21,6 +21,8 @@ class TUndockDlg : public QDialog {
   TUndockDlg(TUndockDlgList* list, QWidget* control, const QString& caption, QWidget* parent = nullptr);
   ~TUndockDlg() override;
   QWidget* Control() const { return FControl; }
+  // Where the control came from (and goes back to).
+  QWidget* PreviousParent() const { return FPreviousParent; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -50,6 +52,8 @@ class TUndockDlgList {
   TUndockDlg* Items(int i) const { return FItems.at(i); }
   // −1 when the control is not undocked.
   int IndexOfControl(const QWidget* control) const;
+  // The window of a control taken out of `parent` (a tab's page), −1 when there is none.
+  int IndexOfPreviousParent(const QWidget* parent) const;
   void DockWinControl(int index);
   void DockWinControl(const QWidget* control);
   // Closes every window, last first, and returns when all are gone.

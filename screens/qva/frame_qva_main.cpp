@@ -107,9 +107,15 @@ TFrameQVAMain::~TFrameQVAMain() {
 
 void TFrameQVAMain::UndockCurrentTab() {
   QWidget* tab = FTabs->currentWidget();
-  if (!tab || !tab->layout() || tab->layout()->count() == 0) return;
+  if (!tab) return;
+  // A second double-click on the tab brings its content back.
+  if (const int out = UndockDlgList->IndexOfPreviousParent(tab); out >= 0) {
+    UndockDlgList->DockWinControl(out);
+    return;
+  }
+  if (!tab->layout() || tab->layout()->count() == 0) return;
   QWidget* content = tab->layout()->itemAt(0)->widget();
-  if (!content || UndockDlgList->IndexOfControl(content) >= 0) return;
+  if (!content) return;
   auto* dlg = new TUndockDlg(UndockDlgList.get(), content, FTabs->tabText(FTabs->currentIndex()).remove('&'), this);
   dlg->show();
 }

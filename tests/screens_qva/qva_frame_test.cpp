@@ -470,6 +470,11 @@ TEST_F(QvaFrameTest, ConnectionBlocksCalibrationAndUndocking) {
   window->close();
   QTest::qWait(20);
   EXPECT_EQ(Frame->StatusMemo()->window(), Frame->window());
+  // A second double-click on the tab brings the page back too.
+  Frame->UndockCurrentTab();
+  ASSERT_NE(Frame->StatusMemo()->window(), Frame->window());
+  Frame->UndockCurrentTab();
+  EXPECT_EQ(Frame->StatusMemo()->window(), Frame->window());
 
   // The connection page belongs to the main window: a frame that goes while the page is
   // undocked gives it back whole.

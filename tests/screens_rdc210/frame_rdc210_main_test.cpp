@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -311,6 +312,44 @@ TEST(FrameRDC210Main, ReadingAControllerWithAModeShowsItsTabs) {
   ASSERT_TRUE(f.Read()) << f.Frame->ParamErrors.join('\n').toStdString();
   for (const char* tab : {"TabQuickSetup", "TabIOConfiguration", "TabDetails", "TabStatus", "TabActions"})
     EXPECT_TRUE(f.Frame->MainTabs()->isTabVisible(f.Frame->MainTabIndex(tab))) << tab;
+}
+
+// A double-click on the active main tab takes its content into a window of its own: the
+// tab stays, and a second double-click brings the content back. A detail page leaves with
+// its tab and comes back as that tab when its window closes.
+TEST(FrameRDC210Main, TabsUndockAndComeBack) {
+  TRDC210FrameFixture f("2.05", dtRDC210, {"--demo"});
+  ASSERT_TRUE(f.Error.isEmpty()) << f.Error.toStdString();
+  ASSERT_TRUE(f.Read()) << f.Frame->ParamErrors.join('\n').toStdString();
+  f.Window.show();
+  TPageControl* tabs = f.Frame->MainTabs();
+  const int status = f.Frame->MainTabIndex("TabStatus");
+  tabs->setCurrentIndex(status);
+  QWidget* content = tabs->widget(status)->layout()->itemAt(0)->widget();
+  ASSERT_TRUE(content);
+  const int count = tabs->count();
+  QTabBar* bar = tabs->tabBar();
+  QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(status).center());
+  ASSERT_NE(content->window(), &f.Window);
+  EXPECT_EQ(tabs->count(), count);
+  QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(status).center());
+  EXPECT_EQ(content->window(), &f.Window);
+  EXPECT_EQ(content->parentWidget(), tabs->widget(status));
+
+  tabs->setCurrentIndex(f.Frame->MainTabIndex("TabDetails"));
+  TPageControl* details = f.Frame->DetailTabs();
+  details->setCurrentIndex(1);
+  QWidget* page = details->currentWidget();
+  const QString caption = details->tabText(1);
+  const int pages = details->count();
+  QTest::mouseDClick(details->tabBar(), Qt::LeftButton, {}, details->tabBar()->tabRect(1).center());
+  QWidget* window = page->window();
+  ASSERT_NE(window, &f.Window);
+  EXPECT_EQ(details->count(), pages - 1);
+  window->close();
+  ASSERT_EQ(details->count(), pages);
+  EXPECT_EQ(details->widget(1), page);
+  EXPECT_EQ(details->tabText(1), caption);
 }
 
 TEST(FrameRDC210Main, ControllerVersionsDecidePanelMenuAndAnalogueInputs) {
