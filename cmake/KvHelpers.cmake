@@ -1,13 +1,22 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Small helpers shared by every folder's CMakeLists.txt.
 
-# Precompiled Qt headers keep CI builds short.
+# Precompiled Qt headers keep CI builds short. One precompiled header serves every target:
+# they all compile with the same flags, and the defines that differ between them (which Qt
+# modules, a test's folder) do not touch these headers. A target whose flags did differ
+# would have the header refused with a warning and compile it as text.
 function(kv_qt_pch target)
   if(KV_PCH AND NOT KV_FUZZ)
-    target_precompile_headers(${target} PRIVATE
-      <QtCore/QString> <QtCore/QStringList> <QtCore/QObject> <QtCore/QVector>
-      <QtCore/QList> <QtCore/QHash> <QtCore/QVariant> <QtCore/QDateTime>
-      <vector> <string> <memory> <functional>)
+    if(NOT TARGET kv_pch)
+      file(WRITE ${CMAKE_BINARY_DIR}/kv_pch.cpp "// The precompiled Qt headers shared by every target.\n")
+      add_library(kv_pch OBJECT ${CMAKE_BINARY_DIR}/kv_pch.cpp)
+      target_link_libraries(kv_pch PRIVATE Qt6::Core)
+      target_precompile_headers(kv_pch PRIVATE
+        <QtCore/QString> <QtCore/QStringList> <QtCore/QObject> <QtCore/QVector>
+        <QtCore/QList> <QtCore/QHash> <QtCore/QVariant> <QtCore/QDateTime>
+        <vector> <string> <memory> <functional>)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM kv_pch)
   endif()
 endfunction()
 
