@@ -67,6 +67,36 @@ TEST_F(IoAssignment, MovesJumpOverBothRelayOutputsAndKeepTheirFunctionsFixed) {
   EXPECT_EQ(dout->ActiveOn(4), ooOn);
 }
 
+// A dragged row goes where it is dropped; the rows between close ranks, and the relay
+// functions on outputs 5 and 6 stay where they are.
+TEST_F(IoAssignment, DraggedRowsCloseRanksAroundTheFixedRelayOutputs) {
+  auto p = TwoRelayDevice();
+  TIOAssignment a(p->IOHandler(ioDigitalOut));
+  bool tooMany = false, wrongType = false;
+  a.Load(tooMany, wrongType);
+  ASSERT_EQ(a.RowCount(), 8);
+  struct Case {
+    int From, To, Ends;
+    std::vector<int> Order;  // the original rows, in their new order
+  } cases[] = {
+      {1, 3, 3, {2, 3, 1, 4, 5, 6, 7, 8}},
+      {3, 1, 1, {3, 1, 2, 4, 5, 6, 7, 8}},
+      {2, 8, 8, {1, 3, 4, 7, 5, 6, 8, 2}},  // across the relay outputs
+      {8, 2, 2, {1, 8, 2, 3, 5, 6, 4, 7}},
+      {4, 5, 7, {1, 2, 3, 7, 5, 6, 4, 8}},  // dropped onto a relay output: lands beyond
+      {5, 1, 0, {1, 2, 3, 4, 5, 6, 7, 8}},  // a relay output does not move
+      {3, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    a.Load(tooMany, wrongType);
+    std::vector<TModBusIO*> was;
+    for (int r = 1; r <= 8; ++r) was.push_back(a.IOAt(r));
+    EXPECT_EQ(a.Drag(c.From, c.To), c.Ends) << c.From << "->" << c.To;
+    for (int r = 1; r <= 8; ++r)
+      EXPECT_EQ(a.IOAt(r), was[size_t(c.Order[size_t(r - 1)] - 1)]) << c.From << "->" << c.To << " row " << r;
+  }
+}
+
 TEST_F(IoAssignment, SurplusAndDoubleAssignmentsShowAsErrorRowsAndGoBackUnassigned) {
   auto p = TwoRelayDevice();
   TIOHandler* din = p->IOHandler(ioDigitalOut);
@@ -125,6 +155,15 @@ TEST_F(IoAssignment, CurrentInputsStayOnAnalogueInputsOneToFour) {
   EXPECT_EQ(a.IOAt(4), air);
   // Nor may a neighbour push it down by moving up past it.
   EXPECT_EQ(a.Move(5, -1, &refusal), 0);
+
+  // Dragged down past input 4 it is refused as a whole: nothing moves.
+  TModBusIO* on3 = a.IOAt(3);
+  refusal.clear();
+  EXPECT_EQ(a.Drag(4, 7, &refusal), 0);
+  EXPECT_EQ(refusal, "4-20 mA input only allowed in Analog Input 1 to Analog Input 4");
+  EXPECT_EQ(a.IOAt(4), air);
+  EXPECT_EQ(a.IOAt(3), on3);
+  EXPECT_EQ(a.Drag(4, 1), 1);  // upwards it may go
 
   // A configuration with a current input on 6 is reported.
   air->FPhysicalIO = 6;

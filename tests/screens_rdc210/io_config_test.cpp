@@ -97,6 +97,41 @@ TEST_F(IoConfigFrames, DownFromFourJumpsOverBothRelayOutputs) {
   EXPECT_EQ(FDevice->IOHandler(ioDigitalOut)->ActiveOn(2), ooOff);
 }
 
+// A row dragged with the mouse takes its function to the row it is dropped on, and the
+// assignment is taken back at once; a relay output's row does not drag.
+TEST_F(IoConfigFrames, DraggingARowMovesItsFunction) {
+  TFrameIOConfig* f = FFrames[ioDigitalOut];
+  TKvGrid* g = f->Grid();
+  QWidget* vp = g->viewport();
+  auto at = [&](int row) { return g->visualRect(g->Model()->index(row, 2)).center(); };
+  auto drag = [&](int from, int to) {
+    QTest::mousePress(vp, Qt::LeftButton, {}, at(from));
+    QTest::mouseMove(vp, at(from) + QPoint(0, 3));
+    QTest::mouseMove(vp, at(to));
+    auto* line = g->findChild<QWidget*>("DropLine");
+    EXPECT_TRUE(line && line->isVisible()) << "the line shows where the row goes";
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, at(to));
+  };
+  const QString first = g->Model()->Cell(1, 2), second = g->Model()->Cell(2, 2), third = g->Model()->Cell(3, 2);
+  ASSERT_FALSE(first.isEmpty());
+  drag(1, 3);
+  EXPECT_EQ(g->Model()->Cell(1, 2), second);
+  EXPECT_EQ(g->Model()->Cell(2, 2), third);
+  EXPECT_EQ(g->Model()->Cell(3, 2), first);
+  EXPECT_EQ(f->SelectedRow(), 3);
+  EXPECT_EQ(IO(ioDigitalOut, first)->FPhysicalIO, 3);
+  EXPECT_FALSE(g->findChild<QWidget*>("DropLine")->isVisible());
+
+  const QString relay = g->Model()->Cell(5, 2);
+  QTest::mousePress(vp, Qt::LeftButton, {}, at(5));
+  QTest::mouseMove(vp, at(5) + QPoint(0, 3));
+  QTest::mouseMove(vp, at(1));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, at(1));
+  EXPECT_EQ(g->Model()->Cell(5, 2), relay);
+  EXPECT_EQ(g->Model()->Cell(1, 2), second);
+  EXPECT_TRUE(FMessages.isEmpty()) << FMessages.join('\n').toStdString();
+}
+
 TEST_F(IoConfigFrames, CurrentTypeRefusedAboveInputFourAndRangeOnlyForTemperatureSignals) {
   TFrameIOConfig* f = FFrames[ioAnalogIn];
   TModBusIO* air = IO(ioAnalogIn, "Ther. air");

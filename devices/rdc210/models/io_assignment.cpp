@@ -150,11 +150,23 @@ int TIOAssignment::Move(int row, int dir, QString* refusal) {
   return t;
 }
 
-void TIOAssignment::DragRow(int from, int to) {
-  if (!Valid(from) || !Valid(to) || from == to) return;
-  TRow r = FRows[size_t(from - 1)];
-  FRows.erase(FRows.begin() + (from - 1));
-  FRows.insert(FRows.begin() + (to - 1), r);
+int TIOAssignment::Drag(int from, int to, QString* refusal) {
+  if (!Valid(from) || !Valid(to) || from == to) return 0;
+  const int dir = to > from ? 1 : -1;
+  const std::vector<TRow> before = FRows;
+  int at = from;
+  while (dir > 0 ? at < to : at > to) {
+    QString why;
+    const int next = Move(at, dir, &why);
+    if (next == 0) {
+      if (why.isEmpty()) break;  // a fixed row or the end: it stays where it got to
+      FRows = before;
+      if (refusal) *refusal = why;
+      return 0;
+    }
+    at = next;
+  }
+  return at == from ? 0 : at;
 }
 
 bool TIOAssignment::SetType(int row, int index, QString* refusal) {

@@ -79,8 +79,12 @@ class TIOAssignment {
   // Swaps the row with its move target; returns the new row, or 0 when nothing moved
   // (refusal set when the current-input rule forbade it).
   int Move(int row, int dir, QString* refusal = nullptr);
-  // A dragged row: moved, nothing checked.
-  void DragRow(int from, int to);
+  // A row dragged from `from` and dropped on `to` goes there by the steps of "Up" or
+  // "Down": the rows in between close ranks, and the relay functions stay on their outputs
+  // (a drop onto one lands beyond it). Refused as a whole, nothing moved, when a step
+  // breaks the current-input rule. Returns the row the function ends on, 0 when nothing
+  // moved.
+  int Drag(int from, int to, QString* refusal = nullptr);
   // Chooses type `index` of the row's function; refused (previous type kept) for a
   // current type above position 4.
   bool SetType(int row, int index, QString* refusal = nullptr);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/rdc210/io/frame_io_config.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,6 +45,14 @@ TFrameIOConfig::TFrameIOConfig(QWidget* parent) : TFrameCommonBase(parent) {
   lay->addStretch(1);  // spare height below the grid, never between the buttons and it
   TToggleSwitch probe;
   FToggleWidth = probe.sizeHint().width();
+
+  // A row can also be dragged to its new place with the mouse.
+  FGrid->viewport()->installEventFilter(this);
+  FDropLine = new QWidget(FGrid->viewport());
+  FDropLine->setObjectName(QStringLiteral("DropLine"));
+  FDropLine->setAutoFillBackground(true);
+  FDropLine->setBackgroundRole(QPalette::Highlight);
+  FDropLine->hide();
 
   connect(FBtnUp, &QPushButton::clicked, this, &TFrameIOConfig::MoveUp);
   connect(FBtnDown, &QPushButton::clicked, this, &TFrameIOConfig::MoveDown);
@@ -216,6 +226,67 @@ void TFrameIOConfig::Move(int dir) {
   Fill();
   SelectRow(to);
   Changed();
+}
+
+void TFrameIOConfig::DragRow(int from, int to) {
+  QString refusal;
+  const int at = FAssign.Drag(from, to, &refusal);
+  if (at == 0) {
+    if (!refusal.isEmpty()) ShowMessageDlg(refusal, QMessageBox::Warning);
+    return;
+  }
+  Fill();
+  SelectRow(at);
+  Changed();
+}
+
+bool TFrameIOConfig::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != FGrid->viewport() || !FHandler) return TFrameCommonBase::eventFilter(watched, event);
+  // The row under a viewport height, clamped to the position rows.
+  auto rowAt = [this](int y) {
+    const int r = FGrid->rowAt(y);
+    return r < 0 ? FAssign.RowCount() : std::max(r, 1);
+  };
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      const int row = FGrid->rowAt(me->position().toPoint().y());
+      FDragFrom = me->button() == Qt::LeftButton && (FAssign.CanMoveUp(row) || FAssign.CanMoveDown(row)) ? row : -1;
+      FDragStart = me->position().toPoint();
+      FDragging = false;
+      return false;  // the press still selects the row
+    }
+    case QEvent::MouseMove: {
+      if (FDragFrom < 1) return false;
+      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+      if (!FDragging) {
+        if ((pos - FDragStart).manhattanLength() < QApplication::startDragDistance()) return false;
+        FDragging = true;
+        FGrid->viewport()->setCursor(Qt::ClosedHandCursor);
+      }
+      // The line at the edge of the target row the function would pass to.
+      const int to = rowAt(pos.y());
+      const int y = FGrid->rowViewportPosition(to) + (to > FDragFrom ? FGrid->rowHeight(to) : 0);
+      FDropLine->setGeometry(0, std::max(0, y - 1), FGrid->viewport()->width(), 3);
+      FDropLine->setVisible(to != FDragFrom);
+      FDropLine->raise();
+      return true;  // no selection sweep while dragging
+    }
+    case QEvent::MouseButtonRelease: {
+      const int from = FDragFrom;
+      const bool dropped = FDragging;
+      FDragFrom = -1;
+      FDragging = false;
+      FDropLine->hide();
+      FGrid->viewport()->unsetCursor();
+      if (!dropped) return false;
+      const int to = rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
+      if (to != from) DragRow(from, to);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void TFrameIOConfig::SelectRow(int row) {

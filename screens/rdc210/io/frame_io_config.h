@@ -2,6 +2,7 @@
 #pragma once
 #include "screens/frame_common_base.h"
 
+#include <QPoint>
 #include <QStringList>
 
 #include "devices/rdc210/models/io_assignment.h"
@@ -40,11 +41,18 @@ class TFrameIOConfig : public TFrameCommonBase {
   // "Up" / "Down" on the selected row (what the buttons do).
   void MoveUp();
   void MoveDown();
+  // What dropping a row dragged with the mouse does: the function of row `from` goes to
+  // row `to` by the rules of "Up" and "Down" (a refusal is shown).
+  void DragRow(int from, int to);
   // Selects grid row `row` (1 = first position).
   void SelectRow(int row);
   int SelectedRow() const;
   QPushButton* UpButton() const { return FBtnUp; }
   QPushButton* DownButton() const { return FBtnDown; }
+
+ protected:
+  // Row dragging on the grid.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // The assignment changed through this frame (a move, a type, a range or a polarity).
@@ -68,6 +76,12 @@ class TFrameIOConfig : public TFrameCommonBase {
   QPushButton* FBtnDown = nullptr;
   bool FFilling = false;
   int FToggleWidth = 0;
+  // A row drag: the row pressed on (−1: none), where the press was, and whether the
+  // mouse has gone far enough to be dragging; the line shows where the row would go.
+  int FDragFrom = -1;
+  QPoint FDragStart;
+  bool FDragging = false;
+  QWidget* FDropLine = nullptr;
 };
 
 }  // namespace kv
