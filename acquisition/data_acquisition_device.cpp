@@ -173,13 +173,20 @@ bool TDataAcquisitionDevice::FinishLoad(const TSampleFileLoad& load) {
   return ok;
 }
 
-void TDataAcquisitionDevice::GetChangedValues(TLabelList& registers) {
+bool TDataAcquisitionDevice::GetChangedValues(TLabelList& registers) {
   registers.clear();
+  bool any = false;
   for (auto& c : FItems)
     if (c->FValueChanged) {
       c->UpdateToNew();
+      any = true;
       if (c->FModbusItem) registers.push_back(c->FModbusItem->FWPXIndex);
     }
+  return any;
+}
+
+void TDataAcquisitionDevice::ValuesWritten(bool written) {
+  for (auto& c : FItems) c->ValueWritten(written);
 }
 
 void TDataAcquisitionDevice::CheckIfValuesChanged() {

@@ -87,7 +87,10 @@ class TDataAcquisitionDevice {
   const std::vector<TModbusItemGroup*>& GetReadParamGroupList(TModbusItemType kind) const {
     return FReadParamGroupList[kind];
   }
-  void GetChangedValues(TLabelList& registers);
+  // Takes over every edited value (their registers to write in `registers`); true when
+  // any was taken over, whose note then waits for ValuesWritten.
+  bool GetChangedValues(TLabelList& registers);
+  void ValuesWritten(bool written);
   void CheckIfValuesChanged();
   void SetSimulating(bool b);
   int IndexOfMBLabel(const QString& label) const;

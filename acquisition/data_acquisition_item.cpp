@@ -155,10 +155,18 @@ void TDataAcquisitionItem::CheckIfValueChanged() {
 
 void TDataAcquisitionItem::UpdateToNew() {
   const float newValue = FNewValue;
-  FOnValueChanged.Invoke(this, FModbusItem, newValue, GetDataValue());
+  FNoteNew = newValue;
+  FNoteOld = GetDataValue();
+  FNotePending = true;
   if (FModbusItem) FModbusItem->SetDisplayValue(newValue);
   FValueChanged = false;
   FHasNewValue = false;
+}
+
+void TDataAcquisitionItem::ValueWritten(bool written) {
+  if (!FNotePending) return;
+  FNotePending = false;
+  if (written) FOnValueChanged.Invoke(this, FModbusItem, FNoteNew, FNoteOld);
 }
 
 QString TDataAcquisitionItem::GetDataValueStr() const {

@@ -135,7 +135,12 @@ class TDataAcquisitionItem {
   void SetNewValue(float v);
   bool CanEditParam() const;
   void CheckIfValueChanged();
+  // Takes the edited value over into the device item. The note of the change
+  // (FOnValueChanged) waits for the write: ValueWritten raises it once the device has the
+  // value, or drops it when the write was refused or failed.
   void UpdateToNew();
+  bool NotePending() const { return FNotePending; }
+  void ValueWritten(bool written);
   QString GetDataValueStr() const;
   QString GetDataValueStrUnit() const;
   QString LineValueStr(size_t i) const;
@@ -147,6 +152,10 @@ class TDataAcquisitionItem {
   void SetColumn(int column) { FColumn = column; }
 
  private:
+  // The change taken over and not yet noted: new and old value.
+  bool FNotePending = false;
+  float FNoteNew = 0, FNoteOld = 0;
+
   TDataAcquisitionDevice* FDevice;
   int FColumn = 0;
   QString FTitle;

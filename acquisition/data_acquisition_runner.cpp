@@ -199,8 +199,13 @@ bool TDataAcquisitionRunner::ReadWriteParams() {
     if (!GetDataFromDevice(device)) return false;
     if (Terminated()) return true;
     TLabelList changed;
-    Synchronize([device, &changed] { device->GetChangedValues(changed); });
-    if (!changed.empty()) WriteChangedDataToModbus(changed);
+    bool taken = false;
+    Synchronize([device, &changed, &taken] { taken = device->GetChangedValues(changed); });
+    if (taken) {
+      // The notes say "changed" only of values the device has.
+      const bool written = changed.empty() || WriteChangedDataToModbus(changed);
+      Synchronize([device, written] { device->ValuesWritten(written); });
+    }
   }
   return true;
 }
@@ -265,20 +270,27 @@ void TDataAcquisitionRunner::WaitForCompletion(TModbusItemHandler* handler) {
   if (handler) handler->AbandonPendingOperations();
 }
 
-void TDataAcquisitionRunner::WriteChangedDataToModbus(const TLabelList& registers) {
+bool TDataAcquisitionRunner::WriteChangedDataToModbus(const TLabelList& registers) {
   bool allowed = true;
   if (FOnValidUserLevelWrite) Synchronize([this, &allowed] { FOnValidUserLevelWrite(this, allowed); });
-  if (!allowed || !FCurrentDeviceProps || !FCurrentDeviceProps->Handlers[mitParam]) return;
+  if (!allowed || !FCurrentDeviceProps || !FCurrentDeviceProps->Handlers[mitParam]) return false;
   TModbusItemHandler* handler = FCurrentDeviceProps->Handlers[mitParam];
   bool issued = false;
+  qsizetype errorsBefore = 0;
   Synchronize([&] {
     try {
       handler->WriteValuesToDevice(registers);
       issued = true;
     } catch (const std::exception&) {
     }
+    // Failed replies are collected by the handler; count them there.
+    errorsBefore = handler->Errors().size();
   });
-  if (issued) WaitForCompletion(nullptr);
+  if (!issued) return false;
+  WaitForCompletion(nullptr);
+  qsizetype errorsAfter = errorsBefore;
+  Synchronize([&] { errorsAfter = handler->Errors().size(); });
+  return errorsAfter == errorsBefore;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -88,7 +88,9 @@ class TDataAcquisitionRunner : public QThread {
  protected:
   void run() override;
   virtual bool GetDataFromDevice(TDataAcquisitionDevice* device);
-  virtual void WriteChangedDataToModbus(const TLabelList& registers);
+  // Writes the registers of edited values; true when the device took them (false when
+  // writing was not permitted or failed).
+  virtual bool WriteChangedDataToModbus(const TLabelList& registers);
   virtual bool GetData();
   bool ReadWriteParams();
   void ChangeDevice(uint32_t address);
@@ -120,7 +122,7 @@ class TDataAcquisitionSimulate : public TDataAcquisitionRunner {
  protected:
   void run() override;
   bool GetDataFromDevice(TDataAcquisitionDevice*) override { return true; }
-  void WriteChangedDataToModbus(const TLabelList&) override {}
+  bool WriteChangedDataToModbus(const TLabelList&) override { return true; }
   bool GetData() override;
 };
 

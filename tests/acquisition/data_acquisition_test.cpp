@@ -316,12 +316,24 @@ TEST(AcqItems, EditedValueIsTakenOverOnlyBeyondTheTolerance) {
     seenOld = ov;
   });
   TLabelList regs{99};
-  d.GetChangedValues(regs);
+  EXPECT_TRUE(d.GetChangedValues(regs));
   EXPECT_EQ(regs, TLabelList{p->FWPXIndex});
-  EXPECT_FLOAT_EQ(seenOld, 1000);
-  EXPECT_FLOAT_EQ(seenNew, 12.5f);
   EXPECT_FLOAT_EQ(p->FValue, 12.5f);
   EXPECT_FALSE(c->FHasNewValue);
+  // The note waits for the write: written, it tells the old and the new value.
+  EXPECT_FLOAT_EQ(seenNew, 0);
+  d.ValuesWritten(true);
+  EXPECT_FLOAT_EQ(seenOld, 1000);
+  EXPECT_FLOAT_EQ(seenNew, 12.5f);
+  // A write that was refused or failed leaves no note.
+  seenNew = 0;
+  c->SetNewValue(20);
+  d.CheckIfValuesChanged();
+  EXPECT_TRUE(d.GetChangedValues(regs));
+  d.ValuesWritten(false);
+  d.ValuesWritten(true);
+  EXPECT_FLOAT_EQ(seenNew, 0);
+  EXPECT_FALSE(d.GetChangedValues(regs));
 
   p->FRawValue = kInvalidRawValue;
   EXPECT_FLOAT_EQ(c->GetDataValue(), -300);

@@ -203,6 +203,42 @@ TEST_F(Workspace, RecordingWithoutAFileAndATableEditReachesTheDevice) {
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join("\n").toStdString();
 }
 
+// An edit whose write is refused (the password not given) reaches neither the device nor
+// the notes, and the table shows the device's value again.
+TEST_F(Workspace, ARefusedWriteIsNotNoted) {
+  Connect();
+  Open();
+  int asked = 0;
+  F->SetOnValidUserLevelWrite([&](QObject*, bool& allowed) {
+    ++asked;
+    allowed = false;
+  });
+  Select({"d01"});
+  TDataAcquisitionGridItemList* t = F->Document().FGrids.Add("Values");
+  t->AddGridItem(0, 0);
+  F->GridHandler->RebuildFrames();
+  TFrameDataAcquisitionGrid* grid = F->GridHandler->Frame(0);
+  F->GBAutoStore->setChecked(false);
+  FileName.clear();
+  QTest::mouseClick(F->BtnStart, Qt::LeftButton);
+  ASSERT_TRUE(F->Running()) << Errors.join("\n").toStdString();
+  ASSERT_TRUE(test::PumpUntil([&] { return Samples() >= 2; }, 8000));
+  OnDialog = [](QDialog& d) {
+    dynamic_cast<TEditParamDlg&>(d).FSpin->setValue(45);
+    d.accept();
+  };
+  Sim.ClearLog();
+  QTest::mouseClick(grid->EditButton(0), Qt::LeftButton);
+  ASSERT_TRUE(test::PumpUntil([&] { return asked > 0; }, 8000));
+  const size_t after = Samples();
+  ASSERT_TRUE(test::PumpUntil([&] { return Samples() >= after + 2; }, 8000));
+  for (const QString& r : Sim.Requests()) EXPECT_FALSE(r.contains("fc=6") || r.contains("fc=16")) << r.toStdString();
+  EXPECT_FALSE(F->MemoNotes->toPlainText().contains("changed from")) << F->MemoNotes->toPlainText().toStdString();
+  EXPECT_EQ(grid->Grid()->item(2, 1)->text(), "30 min");
+  QTest::mouseClick(F->BtnStart, Qt::LeftButton);
+  EXPECT_FALSE(F->Running());
+}
+
 // The export dialog refuses From = To; two exports in a row both number their samples
 // from 1.
 TEST_F(Workspace, ExportRefusesAnEmptyRangeAndNumbersEachExportFromOne) {
