@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "acquisition/data_acquisition_device.h"
 #include "acquisition/sample_file.h"
@@ -84,6 +85,14 @@ class PlotFixture : public testing::Test {
     ASSERT_TRUE(d->LoadFile(QString::fromStdString(file)));
   }
   TDataAcquisitionItem* Curve(int i) { return FDevices.Items(0)->Items(i); }
+  // The "Plots" page over the loaded devices, shown at 1000 × 600.
+  TDataAcquisitionPlotList& ShownPage() {
+    FPage = std::make_unique<TDataAcquisitionPlotList>();
+    FPage->SetDevices(&FDevices);
+    FPage->resize(1000, 600);
+    FPage->show();
+    return *FPage;
+  }
   TDataAcquisitionPlotItemList* NewPlot(TDataAcquisitionPlotList& page, std::initializer_list<int> curves) {
     TDataAcquisitionPlotItemList* p = page.Plot(page.AddPlot(QStringLiteral("Plot")));
     for (int c : curves) p->AddPlotItem(0, c, Curve(c));
@@ -94,14 +103,12 @@ class PlotFixture : public testing::Test {
   QTemporaryDir FDir;
   TModbusParameterList FParams;
   TDataAcquisitionDeviceList FDevices;
+  std::unique_ptr<TDataAcquisitionPlotList> FPage;  // goes before the devices
 };
 
 TEST_F(PlotFixture, IndividualAxesStandSideBySideAndTheLeftMarginIsTheirTotal) {
   Load(100);
-  TDataAcquisitionPlotList page;
-  page.SetDevices(&FDevices);
-  page.resize(1000, 600);
-  page.show();
+  TDataAcquisitionPlotList& page = ShownPage();
   TDataAcquisitionPlotItemList* plot = NewPlot(page, {0, 1, 2});
   plot->SetYAxisKind(yakIndividual);
 
@@ -130,10 +137,7 @@ TEST_F(PlotFixture, IndividualAxesStandSideBySideAndTheLeftMarginIsTheirTotal) {
 // so their labels carry the seconds (hours and minutes alone would all read the same).
 TEST_F(PlotFixture, TicksSecondsApartAreLabelledWithTheirSeconds) {
   Load(30);
-  TDataAcquisitionPlotList page;
-  page.SetDevices(&FDevices);
-  page.resize(1000, 600);
-  page.show();
+  TDataAcquisitionPlotList& page = ShownPage();
   TDataAcquisitionPlotItemList* plot = NewPlot(page, {0});
   ASSERT_EQ(plot->TimeAxisWindow(), taw1hour);
   plot->Chart()->replot();
@@ -162,10 +166,7 @@ TEST_F(PlotFixture, TicksSecondsApartAreLabelledWithTheirSeconds) {
 // format over half a minute of seconds.
 TEST_F(PlotFixture, NoTwoTimeLabelsReadTheSame) {
   Load(30);
-  TDataAcquisitionPlotList page;
-  page.SetDevices(&FDevices);
-  page.resize(1000, 600);
-  page.show();
+  TDataAcquisitionPlotList& page = ShownPage();
   page.AddPlot(QStringLiteral("Empty"));
   NewPlot(page, {0});
   page.Plot(1)->SetAutoTimeAxisFormat(false);
@@ -183,10 +184,7 @@ TEST_F(PlotFixture, NoTwoTimeLabelsReadTheSame) {
 
 TEST_F(PlotFixture, ShowOneWithCurvesTwoAndThreeHiddenReturnsToCurveOne) {
   Load(100);
-  TDataAcquisitionPlotList page;
-  page.SetDevices(&FDevices);
-  page.resize(1000, 600);
-  page.show();
+  TDataAcquisitionPlotList& page = ShownPage();
   TDataAcquisitionPlotItemList* plot = NewPlot(page, {0, 1, 2});
   plot->SetYAxisKind(yakIndividualOne);
   auto* next = plot->findChild<QPushButton*>(QStringLiteral("BtnNextYAxis"));
@@ -217,10 +215,7 @@ TEST_F(PlotFixture, ShowOneWithCurvesTwoAndThreeHiddenReturnsToCurveOne) {
 
 TEST_F(PlotFixture, ACurveInTwoPlotsIsDrawnInBothEachWithItsOwnVisibility) {
   Load(1000);
-  TDataAcquisitionPlotList page;
-  page.SetDevices(&FDevices);
-  page.resize(1000, 600);
-  page.show();
+  TDataAcquisitionPlotList& page = ShownPage();
   TDataAcquisitionPlotItemList* a = NewPlot(page, {0, 1});
   TDataAcquisitionPlotItemList* b = NewPlot(page, {0});
   for (TDataAcquisitionPlotItemList* p : {a, b}) {
@@ -241,10 +236,7 @@ TEST_F(PlotFixture, ACurveInTwoPlotsIsDrawnInBothEachWithItsOwnVisibility) {
 // place and the page's commands, and a second double-click brings it back.
 TEST_F(PlotFixture, AnUndockedPlotKeepsItsTabAndComesBack) {
   Load(100);
-  TDataAcquisitionPlotList page;
-  page.SetDevices(&FDevices);
-  page.resize(1000, 600);
-  page.show();
+  TDataAcquisitionPlotList& page = ShownPage();
   NewPlot(page, {0});
   TDataAcquisitionPlotItemList* plot = NewPlot(page, {1});
   page.RenamePlot(1, QStringLiteral("Humidity"));
@@ -285,10 +277,7 @@ TEST_F(PlotFixture, AnUndockedPlotKeepsItsTabAndComesBack) {
 
 TEST_F(PlotFixture, AMillionSamplesAreDrawnAsOneSpanPerPixelColumn) {
   Load(1000000);
-  TDataAcquisitionPlotList page;
-  page.SetDevices(&FDevices);
-  page.resize(1000, 600);
-  page.show();
+  TDataAcquisitionPlotList& page = ShownPage();
   TDataAcquisitionPlotItemList* plot = NewPlot(page, {0});
   plot->SetTimeAxisWindow(taw30days);
   plot->Chart()->replot(QCustomPlot::rpImmediateRefresh);
@@ -302,10 +291,7 @@ TEST_F(PlotFixture, AMillionSamplesAreDrawnAsOneSpanPerPixelColumn) {
 
 TEST_F(PlotFixture, EditLineRefusesAMinimumNotBelowTheMaximum) {
   Load(100);
-  TDataAcquisitionPlotList page;
-  page.SetDevices(&FDevices);
-  page.resize(1000, 600);
-  page.show();
+  TDataAcquisitionPlotList& page = ShownPage();
   TDataAcquisitionPlotItemList* plot = NewPlot(page, {0, 1});
   QTest::mouseClick(plot->Items(0)->FLegendItem.FLine, Qt::LeftButton);
   TEditLineDlg* dlg = page.EditLineDlg();

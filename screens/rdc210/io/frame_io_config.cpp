@@ -216,21 +216,18 @@ void TFrameIOConfig::MoveUp() { Move(-1); }
 void TFrameIOConfig::MoveDown() { Move(+1); }
 
 void TFrameIOConfig::Move(int dir) {
-  const int row = SelectedRow();
   QString refusal;
-  const int to = FAssign.Move(row, dir, &refusal);
-  if (to == 0) {
-    if (!refusal.isEmpty()) ShowMessageDlg(refusal, QMessageBox::Warning);
-    return;
-  }
-  Fill();
-  SelectRow(to);
-  Changed();
+  const int at = FAssign.Move(SelectedRow(), dir, &refusal);
+  Moved(at, refusal);
 }
 
 void TFrameIOConfig::DragRow(int from, int to) {
   QString refusal;
   const int at = FAssign.Drag(from, to, &refusal);
+  Moved(at, refusal);
+}
+
+void TFrameIOConfig::Moved(int at, const QString& refusal) {
   if (at == 0) {
     if (!refusal.isEmpty()) ShowMessageDlg(refusal, QMessageBox::Warning);
     return;

@@ -63,6 +63,8 @@ class TFrameIOConfig : public TFrameCommonBase {
   void Fill();
   void FillRow(int row);
   void Move(int dir);
+  // After a move or a drag: the grid shows the function on row `at`, or the refusal.
+  void Moved(int at, const QString& refusal);
   void TypeChosen(int row, int index);
   void RangeEdited(int row, bool isMax, double value);
   void Changed();
