@@ -103,7 +103,11 @@ TEST_F(IoConfigFrames, DraggingARowMovesItsFunction) {
   TFrameIOConfig* f = FFrames[ioDigitalOut];
   TKvGrid* g = f->Grid();
   QWidget* vp = g->viewport();
-  auto at = [&](int row) { return g->visualRect(g->Model()->index(row, 2)).center(); };
+  // The middle of a row's function cell; row -1 is just above the grid.
+  auto at = [&](int row) {
+    const QPoint centre = g->visualRect(g->Model()->index(std::max(row, 1), 2)).center();
+    return row < 0 ? QPoint(centre.x(), -5) : centre;
+  };
   auto drag = [&](int from, int to) {
     QTest::mousePress(vp, Qt::LeftButton, {}, at(from));
     QTest::mouseMove(vp, at(from) + QPoint(0, 3));
@@ -121,6 +125,11 @@ TEST_F(IoConfigFrames, DraggingARowMovesItsFunction) {
   EXPECT_EQ(f->SelectedRow(), 3);
   EXPECT_EQ(IO(ioDigitalOut, first)->FPhysicalIO, 3);
   EXPECT_FALSE(g->findChild<QWidget*>("DropLine")->isVisible());
+
+  // Dragged above the grid, a row goes to the first position.
+  drag(3, -1);
+  EXPECT_EQ(g->Model()->Cell(1, 2), first);
+  drag(1, 3);
 
   const QString relay = g->Model()->Cell(5, 2);
   QTest::mousePress(vp, Qt::LeftButton, {}, at(5));

@@ -239,8 +239,10 @@ void TFrameIOConfig::Moved(int at, const QString& refusal) {
 
 bool TFrameIOConfig::eventFilter(QObject* watched, QEvent* event) {
   if (watched != FGrid->viewport() || !FHandler) return TFrameCommonBase::eventFilter(watched, event);
-  // The row under a viewport height, clamped to the position rows.
+  // The row under a viewport height, clamped to the position rows (above the grid: the
+  // first, below it: the last).
   auto rowAt = [this](int y) {
+    if (y < 0) return 1;
     const int r = FGrid->rowAt(y);
     return r < 0 ? FAssign.RowCount() : std::max(r, 1);
   };
