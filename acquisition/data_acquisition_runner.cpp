@@ -246,9 +246,7 @@ bool TDataAcquisitionRunner::GetDataFromDevice(TDataAcquisitionDevice* device) {
     }
     WaitForCompletion(handler);
     if (Terminated()) return result;
-    qsizetype errorsAfter = errorsBefore;
-    Synchronize([&] { errorsAfter = handler->Errors().size(); });
-    if (errorsAfter > errorsBefore) result = false;
+    if (ErrorCount(handler) > errorsBefore) result = false;
     if (Terminated()) return result;
   }
   return result;
@@ -283,14 +281,18 @@ bool TDataAcquisitionRunner::WriteChangedDataToModbus(const TLabelList& register
       issued = true;
     } catch (const std::exception&) {
     }
-    // Failed replies are collected by the handler; count them there.
     errorsBefore = handler->Errors().size();
   });
   if (!issued) return false;
   WaitForCompletion(nullptr);
-  qsizetype errorsAfter = errorsBefore;
-  Synchronize([&] { errorsAfter = handler->Errors().size(); });
-  return errorsAfter == errorsBefore;
+  return ErrorCount(handler) == errorsBefore;
+}
+
+qsizetype TDataAcquisitionRunner::ErrorCount(TModbusItemHandler* handler) {
+  // Failed replies are collected by the handler, on the user-interface thread.
+  qsizetype n = 0;
+  Synchronize([&] { n = handler->Errors().size(); });
+  return n;
 }
 
 // ---------------------------------------------------------------------------------------

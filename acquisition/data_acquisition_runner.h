@@ -93,6 +93,8 @@ class TDataAcquisitionRunner : public QThread {
   virtual bool WriteChangedDataToModbus(const TLabelList& registers);
   virtual bool GetData();
   bool ReadWriteParams();
+  // The failed replies the handler has collected so far.
+  qsizetype ErrorCount(TModbusItemHandler* handler);
   void ChangeDevice(uint32_t address);
   // Runs fn on the UI thread and waits for it; skipped once termination is requested.
   void Synchronize(const std::function<void()>& fn);

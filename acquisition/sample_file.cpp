@@ -144,10 +144,6 @@ size_t ReadPart(int fd, const TDeviceSamples& store, size_t rec, size_t first, s
   return done;
 }
 
-}  // namespace
-
-namespace {
-
 // Reads on from the file's offset to its end, appending whole records; a short tail is
 // dropped. False with `err` when a read fails.
 bool ReadRest(int fd, TDeviceSamples& store, size_t rec, size_t& total, int& err) {
@@ -172,13 +168,7 @@ bool ReadRest(int fd, TDeviceSamples& store, size_t rec, size_t& total, int& err
 }  // namespace
 
 bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error, size_t* records) {
-  std::vector<TSampleFileLoad> one(1);
-  one[0].Path = path;
-  one[0].Store = &store;
-  const bool ok = LoadSampleFiles(one);
-  if (error) *error = one[0].Error;
-  if (records) *records = one[0].Records;
-  return ok;
+  return LoadSampleFileInParts(path, store, 0, error, records);
 }
 
 bool LoadSampleFileInParts(const std::string& path, TDeviceSamples& store, unsigned parts, std::string* error,
@@ -186,7 +176,7 @@ bool LoadSampleFileInParts(const std::string& path, TDeviceSamples& store, unsig
   std::vector<TSampleFileLoad> one(1);
   one[0].Path = path;
   one[0].Store = &store;
-  const bool ok = LoadSampleFiles(one, std::max(1u, parts));
+  const bool ok = LoadSampleFiles(one, parts);
   if (error) *error = one[0].Error;
   if (records) *records = one[0].Records;
   return ok;

@@ -52,7 +52,7 @@ class TSampleFileWriter {
 bool LoadSampleFile(const std::string& path, TDeviceSamples& store, std::string* error = nullptr,
                     size_t* records = nullptr);
 // The same, a large file split into up to `parts` runs that as many threads read and place
-// at once. LoadSampleFile takes one part per processor.
+// at once (0: one per processor, as LoadSampleFile does).
 bool LoadSampleFileInParts(const std::string& path, TDeviceSamples& store, unsigned parts,
                            std::string* error = nullptr, size_t* records = nullptr);
 

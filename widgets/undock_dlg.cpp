@@ -129,15 +129,28 @@ void TUndockDlgList::EnableDialogs(bool enabled) {
   for (TUndockDlg* d : FItems) d->setEnabled(enabled);
 }
 
-TUndockDlg* ToggleUndock(TUndockDlgList& list, QWidget* control, const QString& caption) {
+TUndockDlg* ToggleUndock(TUndockDlgList& list, QWidget* control, const QString& caption, QWidget* parent) {
   const int idx = list.IndexOfControl(control);
   if (idx >= 0) {
     list.DockWinControl(idx);
     return nullptr;
   }
-  auto* d = new TUndockDlg(&list, control, caption, control->window());
+  auto* d = new TUndockDlg(&list, control, caption, parent ? parent : control->window());
   d->show();
   return d;
+}
+
+TUndockDlg* ToggleUndockTabContent(TUndockDlgList& list, QTabWidget* tabs, QWidget* parent) {
+  QWidget* page = tabs ? tabs->currentWidget() : nullptr;
+  if (!page) return nullptr;
+  // While the content is out, the page holds nothing of it: its window is found by the page.
+  if (const int out = list.IndexOfPreviousParent(page); out >= 0) {
+    list.DockWinControl(out);
+    return nullptr;
+  }
+  QWidget* content = page->layout() && page->layout()->count() > 0 ? page->layout()->itemAt(0)->widget() : nullptr;
+  if (!content) return nullptr;
+  return ToggleUndock(list, content, tabs->tabText(tabs->currentIndex()).remove(QLatin1Char('&')), parent);
 }
 
 }  // namespace kv

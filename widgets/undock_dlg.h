@@ -73,8 +73,12 @@ QSize UndockSize(const QWidget* control);
 // file); kUndockSizeUnset in either dimension leaves the window at the control's size.
 void SetUndockSize(QWidget* control, QSize size);
 
-// Undocks the control into a new window with that caption, or docks it back when it is
-// already undocked. Returns the new window (nullptr when it docked back).
-TUndockDlg* ToggleUndock(TUndockDlgList& list, QWidget* control, const QString& caption);
+// Undocks the control into a new window with that caption (a child of `parent`, by default
+// of the control's window), or docks it back when it is already undocked. Returns the new
+// window (nullptr when it docked back).
+TUndockDlg* ToggleUndock(TUndockDlgList& list, QWidget* control, const QString& caption, QWidget* parent = nullptr);
+// The same for the content of the current tab (the first widget of its page's layout),
+// with the tab's caption: a second call, while that content is out, brings it back.
+TUndockDlg* ToggleUndockTabContent(TUndockDlgList& list, QTabWidget* tabs, QWidget* parent = nullptr);
 
 }  // namespace kv

@@ -105,20 +105,7 @@ TFrameQVAMain::~TFrameQVAMain() {
   }
 }
 
-void TFrameQVAMain::UndockCurrentTab() {
-  QWidget* tab = FTabs->currentWidget();
-  if (!tab) return;
-  // A second double-click on the tab brings its content back.
-  if (const int out = UndockDlgList->IndexOfPreviousParent(tab); out >= 0) {
-    UndockDlgList->DockWinControl(out);
-    return;
-  }
-  if (!tab->layout() || tab->layout()->count() == 0) return;
-  QWidget* content = tab->layout()->itemAt(0)->widget();
-  if (!content) return;
-  auto* dlg = new TUndockDlg(UndockDlgList.get(), content, FTabs->tabText(FTabs->currentIndex()).remove('&'), this);
-  dlg->show();
-}
+void TFrameQVAMain::UndockCurrentTab() { ToggleUndockTabContent(*UndockDlgList, FTabs, this); }
 
 void TFrameQVAMain::ShowPage(QWidget* page) {
   for (int i = 0; i < FTabs->count(); ++i)

@@ -1331,15 +1331,7 @@ void TFrameRDC210Main::MainTabChanged(int index) {
 void TFrameRDC210Main::UndockMainTab() {
   QWidget* tab = FMainTabs->currentWidget();
   if (!tab || tab->objectName() == QLatin1String("TabDebug")) return;
-  // A second double-click on the tab brings its content back.
-  if (const int out = UndockDlgList->IndexOfPreviousParent(tab); out >= 0) {
-    UndockDlgList->DockWinControl(out);
-    return;
-  }
-  QWidget* content = nullptr;
-  if (tab->layout() && tab->layout()->count() > 0) content = tab->layout()->itemAt(0)->widget();
-  if (!content) return;
-  ToggleUndock(*UndockDlgList, content, FMainTabs->tabText(FMainTabs->currentIndex()).remove(QLatin1Char('&')));
+  ToggleUndockTabContent(*UndockDlgList, FMainTabs);
 }
 
 void TFrameRDC210Main::UndockDetailTab() {

@@ -142,6 +142,10 @@ void TDataAcquisitionPlotList::SetDevices(TDataAcquisitionDeviceList* devices) {
 
 int TDataAcquisitionPlotList::PlotCount() const { return FTabs->count(); }
 
+bool TDataAcquisitionPlotList::DevicesRunning() const {
+  return FDevices && FDevices->Count() && FDevices->Items(0)->FRunning;
+}
+
 TDataAcquisitionPlotItemList* TDataAcquisitionPlotList::Plot(int i) const {
   auto* page = dynamic_cast<TPlotPage*>(FTabs->widget(i));
   return page ? page->Plot : nullptr;
@@ -155,7 +159,7 @@ QString TDataAcquisitionPlotList::PlotTitle(int i) const { return FTabs->tabText
 int TDataAcquisitionPlotList::AddPlot(const QString& title) {
   auto* plot = new TDataAcquisitionPlotItemList(FDevices);
   plot->FViewingFile = FViewingFile;
-  plot->FRunning = FDevices && FDevices->Count() && FDevices->Items(0)->FRunning;
+  plot->FRunning = DevicesRunning();
   plot->OnLegendLineClick = [this, plot](TDataAcquisitionPlotItem* item) { OpenEditLine(plot, item); };
   plot->OnScreenDump = [this](TDataAcquisitionPlotItemList*) { ScreenDumpToClipboard(); };
   plot->OnEditPlot = [this](TDataAcquisitionPlotItemList*) { EditPlotInteractive(); };
@@ -252,14 +256,13 @@ void TDataAcquisitionPlotList::SetViewingFile(bool viewing) {
 void TDataAcquisitionPlotList::SetPlotDocs(const std::vector<TPlotDoc>& plots) {
   while (PlotCount() > int(plots.size())) DeletePlot(PlotCount() - 1);
   ClearPlotItems();
-  const bool running = FDevices && FDevices->Count() && FDevices->Items(0)->FRunning;
   for (size_t p = 0; p < plots.size(); ++p) {
     const QString title = plots[p].Title.isEmpty() ? TrQ("Plot ") + QString::number(p + 1) : plots[p].Title;
     TDataAcquisitionPlotItemList* plot = nullptr;
     if (int(p) < PlotCount()) {
       plot = Plot(int(p));
       plot->FViewingFile = FViewingFile;
-      plot->FRunning = running;
+      plot->FRunning = DevicesRunning();
       FTabs->setTabText(int(p), title);
     } else {
       plot = Plot(AddPlot(title));

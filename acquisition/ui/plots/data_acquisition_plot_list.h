@@ -89,6 +89,8 @@ class TDataAcquisitionPlotList : public QWidget {
  private:
   // Lets go of what points at a plot that is deleted or used again.
   void Release(QWidget* plot);
+  // Whether the acquisition records now (a plot made or used again starts so).
+  bool DevicesRunning() const;
   void BuildUi();
   void UpdateButtons();
   void OnCurrentChanged(int index);
