@@ -20,6 +20,18 @@ function(kv_qt_pch target)
   endif()
 endfunction()
 
+# The options of a sanitizer build's test runs: stop at the first report, with a stack.
+set(KV_SANITIZER_ENV "")
+if(KV_SANITIZE)
+  set(KV_SANITIZER_ENV
+    "ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+    list(APPEND KV_SANITIZER_ENV "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+  endif()
+endif()
+
 # kv_add_test(<name> SOURCES ... LIBS ...): one GoogleTest executable per subsystem,
 # registered with CTest as one test.
 function(kv_add_test name)
@@ -30,8 +42,8 @@ function(kv_add_test name)
     set(T_TIMEOUT 900)
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_BIN_DIR=${KV_BIN_DIR};KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(env "QT_QPA_PLATFORM=offscreen" "KV_BIN_DIR=${KV_BIN_DIR}" "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}" ${KV_SANITIZER_ENV})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
 # kv_add_fuzz(<name> SOURCE <file> CORPUS <dir> LIBS ...): a libFuzzer target. A normal
