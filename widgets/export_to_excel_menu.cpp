@@ -4,6 +4,7 @@
 #include "model/translate_qt.h"
 
 #include "widgets/grid_roles.h"
+#include "widgets/visual_style.h"
 
 #include "base/translate.h"
 
@@ -12,6 +13,7 @@
 #include <QBrush>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
 #include <QHeaderView>
@@ -143,6 +145,18 @@ void TAdvSGExportToExcelMenu::Create(bool includeCopyTable, bool includeCopyCell
   }
   FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FGrid, &QWidget::customContextMenuRequested, this, &TAdvSGExportToExcelMenu::ShowMenu);
+
+  // Every workbook names the program, its version and the contact address, with the fixed
+  // cells in the colour of the style in use when the export starts. A caller may replace
+  // any of it (ApplyStandardExportSetUp with other values, or a hook of its own).
+  FExporter.FApplRegName = QStringLiteral("Kelvanto");
+  FExporter.FAddLogo = false;
+  FExporter.FOnBeforeExport = [this](bool&) {
+    const TStandardExportIdentity& id = StandardExportIdentity();
+    FExporter.FDisplayVersion = id.DisplayVersion.isEmpty() ? QCoreApplication::applicationVersion() : id.DisplayVersion;
+    FExporter.FApplEMail = id.ContactMail;
+    FExporter.FFixedCellColor = StyleFixedCellColor();
+  };
 
   // The dialogs; tests and silent callers replace them.
   FExporter.OnAskFileName = [this](const QString& proposed) {
@@ -312,5 +326,17 @@ void ApplyStandardExportSetUp(TAdvSGExportToExcelMenu& menu, const QString& disp
     if (fixedCellColor) e.FFixedCellColor = fixedCellColor();
   };
 }
+
+namespace {
+TStandardExportIdentity& Identity() {
+  static TStandardExportIdentity identity;
+  return identity;
+}
+}  // namespace
+
+void SetStandardExportIdentity(const TStandardExportIdentity& identity) { Identity() = identity; }
+const TStandardExportIdentity& StandardExportIdentity() { return Identity(); }
+
+quint32 StyleFixedCellColor() { return TKvStyle::Instance().IsDark() ? kFixedCellColorDark : kFixedCellColorLight; }
 
 }  // namespace kv

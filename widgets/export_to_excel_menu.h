@@ -84,4 +84,16 @@ class TAdvSGExportToExcelMenu : public QObject {
 void ApplyStandardExportSetUp(TAdvSGExportToExcelMenu& menu, const QString& displayVersion, const QString& supportEMail,
                               std::function<quint32()> fixedCellColor);
 
+// What every workbook's header says about the program. The desktop program sets it once
+// its settings are read; every menu takes the values at export time, so menus made
+// before that (and the visual style chosen later) still export the current ones.
+struct TStandardExportIdentity {
+  QString DisplayVersion;
+  QString ContactMail;
+};
+void SetStandardExportIdentity(const TStandardExportIdentity& identity);
+const TStandardExportIdentity& StandardExportIdentity();
+// The fixed-cell colour of the workbook for the active visual style.
+quint32 StyleFixedCellColor();
+
 }  // namespace kv

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kelvanto"));
+  QApplication::setApplicationVersion(product.DisplayVersion());
   QStringList args = QApplication::arguments().mid(1);
   const TDevOptions dev = TakeDevOptions(args);
 

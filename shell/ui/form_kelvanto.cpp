@@ -60,6 +60,7 @@
 #include "shell/ui/write_main_switch_dlg.h"
 #include "update/product_version.h"
 #include "update/version_handler.h"
+#include "widgets/export_to_excel_menu.h"
 #include "widgets/visual_style.h"
 
 namespace kv {
@@ -613,6 +614,7 @@ void TFormKelvanto::LoadSettings() {
   // No search while the window starts; the first show turns it back on.
   FDeviceConnection->SetFindConnectionOnUSBChange(false);
   ShellAddresses() = TShellAddresses::Load(iniName);
+  SetStandardExportIdentity({TProductVersionHandler::Instance().DisplayVersion(), ShellAddresses().ContactMail});
   // The style at once: any name but the light one means the dark theme.
   SetTheme(FSettings.IsDarkStyle());
   CreateStartFolders(FSettings, iniName);

@@ -4,6 +4,7 @@
 #include "tests/support/test_support.h"
 #include "tools/workbook_writer.h"
 #include "widgets/grid.h"
+#include "widgets/visual_style.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,33 @@ TEST(ExportToExcelMenu, EveryGridHasItAndItReadsTheGridsOwnCells) {
 }
 
 }  // namespace
+// Every grid's workbook names the program, its version and the contact address, also for
+// menus made before the settings were read, with the fixed cells of the style in use.
+TEST(ExportToExcelMenu, EveryMenuExportsTheStandardHeaderOfTheMomentOfExport) {
+  TGridFixture g;
+  test::TTempDir dir;
+  TAdvSGExportToExcelMenu menu(&g.View, false, false);
+  const TStandardExportIdentity before = StandardExportIdentity();
+  SetStandardExportIdentity({QStringLiteral("9.8.7"), QStringLiteral("service@cold.example")});
+  const QString styleBefore = TKvStyle::Instance().Name();
+  ASSERT_TRUE(ApplyVisualStyle(QString::fromLatin1(kStyleDark)));
+
+  TExportToExcel& e = menu.Exporter();
+  e.FAutoCreateExcelFile = false;
+  e.FExportShowInExcel = false;
+  e.FFileName = dir.File(QStringLiteral("grid.xlsx"));
+  e.OnError = [](const QString& m) { ADD_FAILURE() << m.toStdString(); };
+  Action(menu, "ActionExportToExcel")->trigger();
+
+  EXPECT_EQ(e.FFixedCellColor, kFixedCellColorDark);
+  const QStringList sheets = test::ReadWorkbookSheets(e.FFileName);
+  ASSERT_EQ(sheets.size(), 1) << sheets.join(QLatin1Char('\n')).toStdString();
+  const QStringList texts = sheets[0].split(QLatin1Char('|'));
+  for (const QString& want : {QStringLiteral("Kelvanto"), QStringLiteral("Version 9.8.7"), QStringLiteral("service@cold.example")})
+    EXPECT_TRUE(texts.contains(want)) << want.toStdString() << " not in " << sheets[0].toStdString();
+
+  ApplyVisualStyle(styleBefore.isEmpty() ? QString::fromLatin1(kStyleLight) : styleBefore);
+  SetStandardExportIdentity(before);
+}
+
 }  // namespace kv

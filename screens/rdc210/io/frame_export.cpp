@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/rdc210/io/frame_export.h"
 
-#include <QCoreApplication>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -93,9 +92,7 @@ bool TFrameExport::ExportToExcel(const QImage& valveImage, int deviceNo, QString
 
   TAdvSGExportToExcelMenu* menu = FValveGrid->ExportMenu();
   TExportToExcel& e = menu->Exporter();
-  e.FApplRegName = QStringLiteral("Kelvanto");
-  e.FDisplayVersion = QCoreApplication::applicationVersion();
-  e.FAddLogo = false;
+  // Product name, version and contact come from the menu's standard set-up.
   e.FExportImages = true;
   e.FAutoCreateExcelFile = false;
   e.FDefaultFileName = QString();
