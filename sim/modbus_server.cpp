@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -55,6 +56,18 @@ void MakeMismatch(std::vector<uint8_t>& reply) {
   } else if (reply.size() >= 3) {
     reply[2] ^= 0x01;  // echo of another address
   }
+}
+
+// A clamping device: the write was answered as taken, but the registers of the fault's
+// range keep at most its value (as unsigned words), as a controller that limits a
+// setting to what another one allows.
+void ApplyClamp(TRegisterBank& bank, const TFault& fault, const uint8_t* pdu, size_t length,
+                const std::vector<uint8_t>& reply) {
+  if (length < 1 || (pdu[0] != 0x06 && pdu[0] != 0x10) || reply.empty() || (reply[0] & 0x80)) return;
+  int first, count;
+  RequestRange(pdu, length, first, count);
+  for (int r = std::max(first, fault.First); r <= std::min(first + count - 1, fault.Last); ++r)
+    if (bank.Get(uint16_t(r)) > fault.Arg) bank.Set(uint16_t(r), uint16_t(fault.Arg));
 }
 
 }  // namespace
@@ -104,13 +117,15 @@ bool ParseFault(std::string_view text, TFault& fault, std::string& error) {
   static const std::pair<std::string_view, TFaultKind> kinds[] = {
       {"noreply", TFaultKind::NoReply}, {"delay", TFaultKind::Delay},   {"exception", TFaultKind::Exception},
       {"badcrc", TFaultKind::BadCrc},   {"wrongid", TFaultKind::WrongId}, {"drop", TFaultKind::Drop},
-      {"mismatch", TFaultKind::Mismatch}};
+      {"mismatch", TFaultKind::Mismatch}, {"clamp", TFaultKind::Clamp}};
   for (auto& [name, kind] : kinds)
     if (parts[1] == name) fault.Kind = kind;
   if (fault.Kind == TFaultKind::None) return error += "unknown kind", false;
   if (parts.size() == 3 && (!ParseInt(parts[2], fault.Arg) || fault.Arg < 0))
     return error += "bad argument", false;
   if (fault.Kind == TFaultKind::Delay && parts.size() < 3) return error += "delay needs milliseconds", false;
+  if (fault.Kind == TFaultKind::Clamp && (parts.size() < 3 || !hasRange || fault.Arg > 65535))
+    return error += "clamp needs the largest value kept (0 to 65535) and @REGISTER", false;
   if (fault.Kind == TFaultKind::Exception) {
     if (parts.size() < 3) fault.Arg = 4;
     if (fault.Arg < 1 || fault.Arg > 255) return error += "exception code must be 1 to 255", false;
@@ -329,6 +344,7 @@ void TModbusSimServer::TcpClientLoop(int fd) {
                                      ? std::vector<uint8_t>{static_cast<uint8_t>(pdu[0] | 0x80), static_cast<uint8_t>(fault->Arg)}
                                      : dev->Bank->Process(pdu, pduLen);
     if (reply.empty()) continue;  // the device is silent (it restarts)
+    if (kind == TFaultKind::Clamp) ApplyClamp(*dev->Bank, *fault, pdu, pduLen, reply);
     if (kind == TFaultKind::Mismatch) MakeMismatch(reply);
     std::vector<uint8_t> adu = {req[0], req[1], 0, 0, static_cast<uint8_t>((reply.size() + 1) >> 8),
                                 static_cast<uint8_t>((reply.size() + 1) & 0xFF), static_cast<uint8_t>(unit)};
@@ -413,6 +429,7 @@ std::vector<uint8_t> TModbusSimServer::AnswerRtuFrame(const uint8_t* frame, size
                                    ? std::vector<uint8_t>{static_cast<uint8_t>(pdu[0] | 0x80), static_cast<uint8_t>(fault->Arg)}
                                    : dev->Bank->Process(pdu, pduLen);
   if (reply.empty()) return {};  // the device is silent (it restarts)
+  if (kind == TFaultKind::Clamp) ApplyClamp(*dev->Bank, *fault, pdu, pduLen, reply);
   if (kind == TFaultKind::Mismatch) MakeMismatch(reply);
   int replyId = id;
   if (kind == TFaultKind::WrongId) replyId = fault->Arg > 0 ? fault->Arg : (id % 247) + 1;

@@ -27,6 +27,7 @@ enum class TFaultKind {
   WrongId,    // RTU: normal reply that carries another device id (Arg, default id + 1)
   Drop,       // TCP: the connection is closed instead of answering (RTU: no reply)
   Mismatch,   // a reply that does not fit the request (one register too few or too many)
+  Clamp,      // a write is answered as taken, but the registers keep at most Arg
 };
 
 // One fault rule: applies to requests for DeviceId (0 = every device) whose registers
@@ -40,7 +41,8 @@ struct TFault {
 };
 
 // "ID:KIND[:ARG][@FIRST[-LAST]]", KIND one of noreply, delay, exception, badcrc,
-// wrongid, drop, mismatch; e.g. "0:delay:200", "1:exception:2@3428", "2:noreply@100-199".
+// wrongid, drop, mismatch, clamp; e.g. "0:delay:200", "1:exception:2@3428",
+// "2:noreply@100-199", "1:clamp:50@3100" (register 3100 keeps at most 50).
 bool ParseFault(std::string_view text, TFault& fault, std::string& error);
 
 // One line per request received, flushed at once so that a test can read it while

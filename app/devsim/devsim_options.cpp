@@ -88,7 +88,8 @@ const std::vector<TOptionRow>& Rows() {
          return true;
        }},
       {"--fault", "ID:KIND[:ARG][@FIRST[-LAST]]",
-       "inject a fault for device ID (0 = all): noreply, delay:MS, exception:CODE, badcrc, wrongid[:ID], drop, mismatch",
+       "inject a fault for device ID (0 = all): noreply, delay:MS, exception:CODE, badcrc, wrongid[:ID], drop, mismatch, "
+       "clamp:MAX@REG (writes are answered as taken, but the registers keep at most MAX)",
        [](const std::string& v, TOptions& o, std::string& e) {
          sim::TFault f;
          if (!sim::ParseFault(v, f, e)) return false;

@@ -50,8 +50,12 @@ TEST(FaultRule, ParsesEveryKindAndRejectsNonsense) {
   ASSERT_TRUE(ParseFault("0:delay:250", f, error));
   EXPECT_EQ(f.Kind, TFaultKind::Delay);
   EXPECT_EQ(f.First, -1);
+  ASSERT_TRUE(ParseFault("1:clamp:60@3046", f, error)) << error;
+  EXPECT_EQ(f.Kind, TFaultKind::Clamp);
+  EXPECT_EQ(f.Arg, 60);
+  EXPECT_EQ(f.First, 3046);
   for (const char* bad : {"", "1", "1:boom", "x:noreply", "1:delay", "1:exception:0", "1:noreply@", "1:noreply@9-3",
-                          "300:noreply"})
+                          "300:noreply", "1:clamp@3046", "1:clamp:60", "1:clamp:70000@3046"})
     EXPECT_FALSE(ParseFault(bad, f, error)) << bad;
 }
 
