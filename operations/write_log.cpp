@@ -251,8 +251,8 @@ std::vector<QStringList> WriteLogTable(const std::vector<TWriteLogEntry>& entrie
                      : e.Result == QLatin1String("written")  ? TrQ("Written")
                                                              : e.Result;
     if (e.Verified)
-      result = *e.Verified ? TrQ("Written and verified")
-                           : TrQ("Written; %1 rows differ").replace(QLatin1String("%1"), QString::number(e.Differences.size()));
+      result = !*e.Verified                ? TrQ("Written; %1 rows differ").replace(QLatin1String("%1"), QString::number(e.Differences.size()))
+               : TrQ("Written and verified");
     const QStringList head{e.Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                            e.User,
                            e.Family,

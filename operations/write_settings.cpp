@@ -2,8 +2,10 @@
 #include "operations/write_settings.h"
 #include "model/translate_qt.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "base/number_text.h"
 #include "base/translate.h"
@@ -41,6 +43,19 @@ std::function<bool(TModbusParameter*)> WriteSelection(TDeviceProperties& props) 
     if (device->IsActionRow(l) || p->FRO || p->FParamType == mptManualAction) return false;
     return p->Visible(params);
   };
+}
+
+// The rows WriteValuesToDevice sends with the handler's selection, in its order.
+TLabelList SentRows(TParameterHandler& ph) {
+  TLabelList out;
+  for (int label : ph.FPriorityLabels)
+    if (ph.ItemList()->Items(label)->Visible(ph.ParamList())) out.push_back(label);
+  for (int label : ph.UISelection()) {
+    const bool priority = std::find(ph.FPriorityLabels.begin(), ph.FPriorityLabels.end(), label) !=
+                          ph.FPriorityLabels.end();
+    if (!priority && !ph.FNoWriteSystemLabels.contains(ph.ItemList()->Items(label)->WPXLabel())) out.push_back(label);
+  }
+  return out;
 }
 
 void AddProblem(TWritePlan& plan, TOperationStatus status, const QString& text) {
@@ -145,6 +160,7 @@ TWritePlan PlanWrite(TDeviceProperties& device, const TWriteState& state, const 
   TParameterHandler* ph = device.ParamHandler();
   ph->MainEnabledFunc = WriteSelection(device);
   plan.Rows = ph->UIItemCount();
+  plan.RowLabels = SentRows(*ph);
   if (device.HasIOConfiguration()) PlanIOTables(plan, device);
   plan.ConfiguredMarkRow = device.ConfiguredMarkRow();
   return plan;
@@ -178,7 +194,19 @@ QStringList ExecuteWritePlan(const TWritePlan& plan, TDeviceLink& link) {
   }
   link.Progress(QStringLiteral("Writing %1 parameters to the %2...").arg(plan.Rows).arg(link.DeviceText()));
   ph->ClearErrors();
+  const auto selection = ph->MainEnabledFunc;
+  const TLabelList priority = ph->FPriorityLabels;
+  if (plan.OnlyChanged) {
+    // The write of all settings narrowed to the plan's rows, priority rows still first.
+    auto rows = std::make_shared<std::set<int>>(plan.RowLabels.begin(), plan.RowLabels.end());
+    ph->MainEnabledFunc = [rows](TModbusParameter* p) { return rows->count(p->FWPXIndex) > 0; };
+    ph->FPriorityLabels.clear();
+    for (int label : priority)
+      if (rows->count(label)) ph->FPriorityLabels.push_back(label);
+  }
   ph->WriteValuesToDevice();
+  ph->MainEnabledFunc = selection;
+  ph->FPriorityLabels = priority;
   if (!step(*ph, QStringLiteral("parameters"), 120000)) return failures;
   if (!plan.IOTables.empty()) link.Progress(QStringLiteral("Writing the I/O configuration..."));
   for (const auto& [kind, tables] : plan.IOTables) {

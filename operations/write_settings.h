@@ -47,6 +47,12 @@ struct TWritePlan {
   bool MainSwitchRefused = false;
   uint16_t ApplicationMenuRegister = 0;  // set to "user" first; 0: no such step
   int Rows = 0;                          // rows of the parameter write
+  // The rows the parameter write sends, in the order it sends them: the family's
+  // priority rows (each alone), then the others.
+  TLabelList RowLabels;
+  // Only RowLabels go (the rows that differ from the device's, see write_preview.h),
+  // not every row of the write of all settings.
+  bool OnlyChanged = false;
   std::vector<std::pair<TIOKind, TIOConfigTables>> IOTables;
   int ConfiguredMarkRow = -1;  // set to 1 after a complete write
 

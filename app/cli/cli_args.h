@@ -17,6 +17,7 @@ enum TExitStatus {
   esUsage = 2,
   esFile = 3,
   esDiffer = 4,  // diff: the settings differ
+  esNotVerified = 5,  // write --verify: the device holds other values than were written
 };
 
 // An error that ends the command with an exit status and a one-line message; the

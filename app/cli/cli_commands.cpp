@@ -16,6 +16,7 @@ TExitStatus RunRecord(const TCliArgs& args, TOutput& out);
 TExitStatus RunExportCsv(const TCliArgs& args, TOutput& out);
 TExitStatus RunMobileExport(const TCliArgs& args, TOutput& out);
 TExitStatus RunMobileImport(const TCliArgs& args, TOutput& out);
+TExitStatus RunLog(const TCliArgs& args, TOutput& out);
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands = {
@@ -40,7 +41,7 @@ const std::vector<TCommand>& Commands() {
         {"family", "rdc210|rdc260|qva", "the family the device must be"},
         {"password-env", "VAR", "environment variable that holds the QVA service password"}},
        true, 0, 0, RunRead},
-      {"write", "LINK FILE.kvset [--device N] [--password-env VAR] [--turn-off-main-switch]",
+      {"write", "LINK FILE.kvset [--device N] [--password-env VAR] [--turn-off-main-switch] [--dry-run] [--only-changed] [--verify]",
        "write one device of a configuration file to a device",
        "Writes the settings as \"Write settings\" does: the rows the family's pages show that are\n"
        "visible, valid for the device's software, writable and not excluded from a global write,\n"
@@ -55,10 +56,23 @@ const std::vector<TCommand>& Commands() {
        "Ethernet connection settings are left out; a complete write ends with \"Previously configured\"\n"
        "(ID102) := 1.\n"
        "Succeeds only when every request completed without error within --max-wait per step.\n"
-       "JSON: the keys of identify, plus file, device and parameters (number of rows written).",
+       "--dry-run checks the write in full (password, main switch, I/O assignment), reads the device's\n"
+       "settings and prints the plan: the rows that change (device value -> new value) and the rows\n"
+       "left out whose value differs, with the reason; nothing is sent. --only-changed reads the device\n"
+       "first and sends only the rows (and I/O tables) that differ from what it holds. --verify reads\n"
+       "every written row back and prints each one the device holds otherwise (clamped, refused,\n"
+       "changed by another setting); exit status 5 when there is one.\n"
+       "Every write that sent something is added to the write log (see the log command).\n"
+       "JSON: the keys of identify, plus file, device, only_changed and parameters (number of rows\n"
+       "written); with --verify verified and differences: [{code, caption, unit, written, read}];\n"
+       "with --dry-run instead dry_run, only_changed, parameters, changes, io_tables and rows:\n"
+       "[{code, caption, unit, device (null when not read), new, written, changes, note}].",
        {{"device", "N", "the device of the file, counted from 0 (default 0)"},
         {"password-env", "VAR", "environment variable that holds the password"},
-        {"turn-off-main-switch", "", "turn the controller's main switch off before writing"}},
+        {"turn-off-main-switch", "", "turn the controller's main switch off before writing"},
+        {"dry-run", "", "print what the write would change and send nothing"},
+        {"only-changed", "", "send only the rows that differ from the device's values"},
+        {"verify", "", "read the written rows back; exit status 5 when one differs"}},
        true, 1, 1, RunWrite},
       {"scan", "LINK --from A --to B", "list the supported devices in a range of addresses",
        "Probes every address from A to B (serial device IDs, or IPv4 addresses with --tcp, whose port\n"
@@ -137,6 +151,20 @@ const std::vector<TCommand>& Commands() {
        {{"into", "FILE.kvset", "the QVA configuration file to change"},
         {"device", "N", "the device of the file, counted from 0 (default 0)"}},
        false, 1, 1, RunMobileImport},
+      {"log", "[--serial N] [--since DATE] [--until DATE] [--file FILE]", "list the writes of the write log",
+       "Lists the writes recorded in this user's write log (WriteLog.jsonl in the program's data folder,\n"
+       "or $KV_DATA_DIR), oldest first: time, user, device, serial number, software, link, file, result,\n"
+       "and each row written with the device's value before and the value written. --serial keeps the\n"
+       "writes to one device, --since and --until (yyyy-mm-dd, local days, both included) a period.\n"
+       "Lines of the log that cannot be read (cut off by a crash) are skipped and named on standard error.\n"
+       "JSON: file, entries (as the log holds them: time, user, family, serial, software, hardware,\n"
+       "codeNumber, link, deviceId, file, rows: [{code, caption, unit, old, new}], result, message,\n"
+       "verified, differences: [{code, caption, unit, written, read}]), problems.",
+       {{"serial", "N", "only writes to the device with this serial number"},
+        {"since", "DATE", "only writes on this day (yyyy-mm-dd) or later"},
+        {"until", "DATE", "only writes on this day (yyyy-mm-dd) or earlier"},
+        {"file", "FILE", "read this log instead of the user's"}},
+       false, 0, 0, RunLog},
   };
   return commands;
 }
@@ -177,7 +205,7 @@ QString ProgramHelp() {
       "Passwords are read only from the environment variable named by --password-env.\n"
       "Progress goes to standard error.\n"
       "Exit status: 0 success, 1 communication or device error, 2 usage error, 3 file error,\n"
-      "4 settings differ (diff).\n");
+      "4 settings differ (diff), 5 the device holds other values than were written (write --verify).\n");
   return t;
 }
 

@@ -2,6 +2,7 @@
 // The commands that talk to a device: identify, read, write, scan.
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/cli/cli_commands.h"
@@ -10,6 +11,8 @@
 #include "operations/identify.h"
 #include "operations/read_settings.h"
 #include "operations/service_access.h"
+#include "operations/write_log.h"
+#include "operations/write_preview.h"
 #include "operations/write_settings.h"
 
 namespace kv::cli {
@@ -52,6 +55,60 @@ void ObtainServiceAccess(TCliLink& link, const TCliArgs& args, const QString& do
   if (access.Obtain(link) != TQVAServiceAccess::sarGranted)
     throw ECliError(esDevice, QStringLiteral("the %1 did not accept the service password in %2: %3")
                                   .arg(link.DeviceText(), args.Value("password-env"), doing));
+}
+
+QString IOTablesName(TIOKind kind) {
+  switch (kind) {
+    case ioDigitalIn: return QStringLiteral("digital inputs");
+    case ioDigitalOut: return QStringLiteral("digital outputs");
+    case ioAnalogIn: return QStringLiteral("analog inputs");
+    default: return QStringLiteral("analog outputs");
+  }
+}
+
+QString WithUnit(const QString& value, const QString& unit) {
+  return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit;
+}
+
+// The plan as the dry run shows it: in JSON every row with what becomes of it; as text
+// the rows that change and the rows left out whose value differs from the device's.
+void PlanToOutput(const TWritePlan& plan, const TWritePreview& preview, bool onlyChanged, TOutput& out) {
+  json rows = json::array();
+  QStringList changes, leftOut;
+  for (const TWritePreviewRow& r : preview.Rows()) {
+    const bool sent = std::find(plan.RowLabels.begin(), plan.RowLabels.end(), r.Label) != plan.RowLabels.end();
+    const QString note = r.Note(onlyChanged);
+    json row;
+    row["code"] = S(r.Code);
+    row["caption"] = S(r.Caption);
+    row["unit"] = S(r.Unit);
+    row["device"] = r.DeviceRead ? json(S(r.Device.Shown)) : json(nullptr);
+    row["new"] = S(r.New.Shown);
+    row["written"] = sent;
+    row["changes"] = sent && r.Changes();
+    row["note"] = S(note);
+    rows.push_back(std::move(row));
+    const QString values = r.DeviceRead ? QStringLiteral("%1 -> %2").arg(WithUnit(r.Device.Shown, r.Unit), WithUnit(r.New.Shown, r.Unit))
+                                        : QStringLiteral("-> %1").arg(WithUnit(r.New.Shown, r.Unit));
+    const QString line = QStringLiteral("  %1\t%2: %3").arg(r.Code, r.Caption, values);
+    if (sent && r.Changes()) changes << line;
+    else if (!r.Written() && r.DeviceRead && r.Differs) leftOut << line + QStringLiteral(" (") + note + QLatin1Char(')');
+  }
+  json io = json::array();
+  for (const auto& [kind, tables] : plan.IOTables) io.push_back(S(IOTablesName(kind)));
+  out.Json["dry_run"] = true;
+  out.Json["only_changed"] = onlyChanged;
+  out.Json["parameters"] = plan.RowLabels.size();
+  out.Json["changes"] = preview.ChangeCount();
+  out.Json["io_tables"] = io;
+  out.Json["rows"] = rows;
+  out.Text << QStringLiteral("Rows that change:") << (changes.isEmpty() ? QStringList{QStringLiteral("  none")} : changes);
+  if (!leftOut.isEmpty()) out.Text << QStringLiteral("Rows not written although the file holds another value:") << leftOut;
+  if (!plan.IOTables.empty()) {
+    QStringList kinds;
+    for (const auto& [kind, tables] : plan.IOTables) kinds << IOTablesName(kind);
+    out.Text << QStringLiteral("I/O tables written: %1").arg(kinds.join(QStringLiteral(", ")));
+  }
 }
 
 }  // namespace
@@ -148,15 +205,77 @@ TExitStatus RunWrite(const TCliArgs& args, TOutput& out) {
     throw ECliError(TExitStatus(plan.ProblemStatus), message, plan.Problems);
   }
 
-  const QStringList failures = ExecuteWritePlan(plan, link);
-  if (!failures.isEmpty())
-    throw OperationFailure(QStringLiteral("writing %1 to the %2").arg(file, link.DeviceText()), failures);
+  // The device's values are read only when the command needs them: a plain write sends
+  // what it always sent and nothing more.
+  const bool dryRun = args.Has("dry-run"), onlyChanged = args.Has("only-changed"), verify = args.Has("verify");
+  TDeviceSnapshot snapshot;
+  if (dryRun || onlyChanged) {
+    link.Progress(QStringLiteral("Reading the settings the %1 holds now...").arg(link.DeviceText()));
+    snapshot = ReadDeviceForPreview(*props, link);
+  }
+  const TWritePreview preview(plan, *props, snapshot.Device.get(), snapshot.IOAsRead);
+  if (onlyChanged) RestrictPlanToChanges(plan, preview);
   IdentityToOutput(link, id, out);
   out.Json["file"] = S(file);
   out.Json["device"] = index;
+  if (dryRun) {
+    PlanToOutput(plan, preview, onlyChanged, out);
+    out.Text.prepend(QStringLiteral("Plan of writing device %1 of %2 to the %3 (nothing was sent): %4 rows, %5 change")
+                         .arg(index)
+                         .arg(file, link.DeviceText())
+                         .arg(plan.RowLabels.size())
+                         .arg(preview.ChangeCount()));
+    return esOK;
+  }
+
+  TWriteTarget target;
+  target.Family = id.Family;
+  target.Serial = id.SerialNumber;
+  target.Software = id.SWVersion;
+  target.Hardware = id.HWVersion;
+  target.CodeNumber = id.CodeNumber;
+  target.File = QFileInfo(file).fileName();
+  SetTargetLink(target, link);
+  const TWriteLog log;
+  auto appendLog = [&](const QStringList& failures, const std::optional<std::vector<TWriteDifference>>& differences) {
+    QString error;
+    // The write happened whatever the log says: a log that cannot be written is told,
+    // not turned into a failed write.
+    if (!log.Append(MakeWriteLogEntry(target, plan, preview, failures, differences), &error))
+      Progress(QStringLiteral("warning: the write log could not be written: %1").arg(error));
+  };
+  const QStringList failures = ExecuteWritePlan(plan, link);
+  if (!failures.isEmpty()) {
+    appendLog(failures, std::nullopt);
+    throw OperationFailure(QStringLiteral("writing %1 to the %2").arg(file, link.DeviceText()), failures);
+  }
+  std::optional<std::vector<TWriteDifference>> differences;
+  if (verify) {
+    try {
+      differences = VerifyWrite(plan, link);
+    } catch (const EOperationError& e) {
+      appendLog({}, std::nullopt);
+      throw EOperationError(e.Status(),
+                            QStringLiteral("wrote %1 to the %2, but %3").arg(file, link.DeviceText(), e.Message()),
+                            e.Details());
+    }
+  }
+  appendLog({}, differences);
+  out.Json["only_changed"] = onlyChanged;
   out.Json["parameters"] = plan.Rows;
   out.Text << QStringLiteral("Wrote device %1 of %2 to the %3").arg(index).arg(file, link.DeviceText());
-  return esOK;
+  if (!differences) return esOK;
+  json diffs = json::array();
+  for (const TWriteDifference& d : *differences) {
+    diffs.push_back({{"code", S(d.Code)}, {"caption", S(d.Caption)}, {"unit", S(d.Unit)}, {"written", S(d.Written.Shown)},
+                     {"read", S(d.Read.Shown)}});
+    out.Text << QStringLiteral("  %1\t%2: written %3, read %4")
+                    .arg(d.Code, d.Caption, WithUnit(d.Written.Shown, d.Unit), WithUnit(d.Read.Shown, d.Unit));
+  }
+  out.Json["verified"] = differences->empty();
+  out.Json["differences"] = diffs;
+  out.Text << VerifiedText(*differences);
+  return differences->empty() ? esOK : esNotVerified;
 }
 
 // ---- scan ----
