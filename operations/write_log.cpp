@@ -244,15 +244,16 @@ QStringList WriteLogTableHeaders() {
           TrQ("Old value"), TrQ("New value"),      TrQ("Unit"),      TrQ("Result"),        TrQ("Read back")};
 }
 
-std::vector<QStringList> WriteLogTable(const std::vector<TWriteLogEntry>& entries) {
+std::vector<QStringList> WriteLogTable(const std::vector<TWriteLogEntry>& entries, bool changedOnly) {
   std::vector<QStringList> out;
   for (const TWriteLogEntry& e : entries) {
     QString result = e.Result == QLatin1String("failed") ? TrQ("Failed") + QStringLiteral(": ") + e.Message
                      : e.Result == QLatin1String("written")  ? TrQ("Written")
                                                              : e.Result;
     if (e.Verified)
-      result = !*e.Verified                ? TrQ("Written; %1 rows differ").replace(QLatin1String("%1"), QString::number(e.Differences.size()))
-               : TrQ("Written and verified");
+      result = *e.Verified                  ? TrQ("Written and verified")
+               : e.Differences.size() == 1 ? TrQ("Written; 1 row differs")
+                                           : TrQ("Written; %1 rows differ").replace(QLatin1String("%1"), QString::number(e.Differences.size()));
     const QStringList head{e.Time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                            e.User,
                            e.Family,
@@ -261,16 +262,16 @@ std::vector<QStringList> WriteLogTable(const std::vector<TWriteLogEntry>& entrie
                            e.Link,
                            QString::number(e.DeviceId),
                            e.File};
-    if (e.Rows.empty()) {
-      out.push_back(head + QStringList{QString(), QString(), QString(), QString(), QString(), result, QString()});
-      continue;
-    }
+    bool any = false;
     for (const TWriteLogRow& r : e.Rows) {
       QString readBack;
       for (const TWriteLogDifference& d : e.Differences)
         if (d.Code == r.Code) readBack = d.Read;
+      if (changedOnly && r.Old && *r.Old == r.New && readBack.isEmpty()) continue;
       out.push_back(head + QStringList{r.Code, r.Caption, r.Old.value_or(QString()), r.New, r.Unit, result, readBack});
+      any = true;
     }
+    if (!any) out.push_back(head + QStringList{QString(), QString(), QString(), QString(), QString(), result, QString()});
   }
   return out;
 }

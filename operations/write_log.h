@@ -100,8 +100,10 @@ class TWriteLog {
 std::vector<TWriteLogEntry> FilterWriteLog(const std::vector<TWriteLogEntry>& entries, const TWriteLogFilter& filter);
 
 // The log as a table, one line per row written (an entry without rows gives one line):
-// the columns of WriteLogTableHeaders, as texts.
+// the columns of WriteLogTableHeaders, as texts. `changedOnly`: only the rows whose old
+// value differs from the new one or is not known (a write of all settings sends many
+// rows unchanged).
 QStringList WriteLogTableHeaders();
-std::vector<QStringList> WriteLogTable(const std::vector<TWriteLogEntry>& entries);
+std::vector<QStringList> WriteLogTable(const std::vector<TWriteLogEntry>& entries, bool changedOnly = false);
 
 }  // namespace kv
