@@ -375,16 +375,29 @@ void TQvaDevice::FinishTransfer() {
   }
   FUpdateFailed = false;
   FRunningImage = std::move(image);
-  if (!FImageFile.empty()) {
-    std::string bytes;
-    bytes.reserve(FRunningImage.size() * 2);
-    for (uint16_t w : FRunningImage) {
-      bytes.push_back(static_cast<char>(w >> 8));
-      bytes.push_back(static_cast<char>(w & 0xFF));
-    }
-    WriteFileAtomically(FImageFile, bytes);
+  std::string bytes;
+  bytes.reserve(FRunningImage.size() * 2);
+  for (uint16_t w : FRunningImage) {
+    bytes.push_back(static_cast<char>(w >> 8));
+    bytes.push_back(static_cast<char>(w & 0xFF));
   }
+  if (!FImageFile.empty()) WriteFileAtomically(FImageFile, bytes);
+  // Software that names its version is that version after the restart.
+  int major = 0, minor = 0;
+  if (SoftwareVersionOf(bytes, major, minor)) RunSoftware(major, minor);
   Reboot();
+}
+
+void TQvaDevice::RunSoftware(int major, int minor) {
+  FIdentity.Major = major;
+  FIdentity.Minor = minor;
+  TRegisterBank* bank = FBank;
+  FBank = nullptr;
+  const TRegisterBank fresh = BuildImage();
+  FBank = bank;
+  *FBank = fresh;
+  SetLevel(kReadOnlyLevel);
+  FDirty = true;
 }
 
 void TQvaDevice::AfterAnswer() {

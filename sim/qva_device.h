@@ -54,6 +54,7 @@ class TQvaDevice : public TSimDevice {
   // A valve in operation: mounted valve known, automatic modulating mode on a 4-20 mA
   // signal from a room controller whose demand rises and falls over a few minutes.
   void StartDemo() override;
+  void RunSoftware(int major, int minor) override;
 
   static constexpr uint16_t kDeviceTypeRegister = 5001;
   static constexpr uint16_t kDeviceType = 70;

@@ -133,6 +133,12 @@ void TRdc210Device::SetValue(int label, double value) {
 
 TRegisterBank TRdc210Device::BuildImage() {
   TRegisterBank bank;
+  // Built again for new software: nothing of the previous version's map stays.
+  FReadOnly.clear();
+  FRowOfRegister.assign(65536, -1);
+  FRowOfMirror.assign(65536, -1);
+  FIOTableRegs.clear();
+  FIOPoints.clear();
   const int major = FIdentity.Major, minor = FIdentity.Minor;
   // Rows of other versions are left out: where two rows share a register in different
   // versions, the one valid here decides it.
@@ -206,6 +212,18 @@ TRegisterBank TRdc210Device::BuildImage() {
   }
   FFactoryImage = bank;
   return bank;
+}
+
+void TRdc210Device::RunSoftware(int major, int minor) {
+  FIdentity.Major = major;
+  FIdentity.Minor = minor;
+  // Built detached, so that the factory values (not those of the old software) count.
+  TRegisterBank* bank = FBank;
+  FBank = nullptr;
+  const TRegisterBank fresh = BuildImage();
+  FBank = bank;
+  *FBank = fresh;
+  FDirty = true;
 }
 
 void TRdc210Device::AssignDefaultIO(TRegisterBank& bank) {

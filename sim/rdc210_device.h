@@ -34,6 +34,7 @@ class TRdc210Device : public TSimDevice {
   std::vector<std::string> SaveState() const override;
   void RestoreState(const std::vector<std::string>& lines) override;
   void StartDemo() override;
+  void RunSoftware(int major, int minor) override;
 
   // Registers of the clock and alarm words.
   static constexpr uint16_t kClockRead = 1807;

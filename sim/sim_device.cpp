@@ -110,4 +110,23 @@ void TSimRunner::Stop() {
   }
 }
 
+bool SoftwareVersionOf(const std::string& bytes, int& major, int& minor) {
+  static const std::string prefix = "version=";
+  if (bytes.compare(0, prefix.size(), prefix) != 0) return false;
+  size_t i = prefix.size();
+  auto number = [&](int maxDigits, int& value, int& digits) {
+    value = digits = 0;
+    while (i < bytes.size() && digits < maxDigits && bytes[i] >= '0' && bytes[i] <= '9') {
+      value = value * 10 + (bytes[i++] - '0');
+      ++digits;
+    }
+    return digits > 0;
+  };
+  int digits = 0;
+  if (!number(5, major, digits) || major > 65535 || i >= bytes.size() || bytes[i++] != '.') return false;
+  if (!number(2, minor, digits)) return false;
+  if (digits == 1) minor *= 10;
+  return i == bytes.size() || bytes[i] == '\n' || bytes[i] == '\r';
+}
+
 }  // namespace kv::sim

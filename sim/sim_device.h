@@ -66,6 +66,9 @@ class TSimDevice : public IRegisterLogic {
   // Turns a factory-fresh device into one that runs a process worth watching (called
   // after Attach, before a state file is restored). Devices without one keep still.
   virtual void StartDemo() {}
+  // New software of this version was put on the device (called with FMutex held, after
+  // Attach): it restarts with the registers of that version at their factory values.
+  virtual void RunSoftware(int major, int minor) = 0;
   // True when settings changed since the last SaveState.
   std::atomic<bool> FDirty{false};
 
@@ -98,6 +101,11 @@ class TSimRunner {
   std::atomic<bool> FStop{false};
   std::thread FThread;
 };
+
+// The version that software names at its start, as a line "version=MAJOR.MINOR" (minor in
+// hundredths: "15.2" is 15, 20), the way the test packages carry it; false for software
+// that names none.
+bool SoftwareVersionOf(const std::string& bytes, int& major, int& minor);
 
 // Seconds since 1970-01-01 00:00 of the local wall-clock time, as the controllers keep it.
 int64_t LocalEpochSeconds();

@@ -193,6 +193,12 @@ const std::vector<TOptionRow>& Rows() {
          o.AskBlock.emplace_back(b, n);
          return true;
        }},
+      {"--flash-file", "FILE",
+       "stands in for a flashing program on the first link: lines \"ID=MAJOR.MINOR\" written to FILE put "
+       "software of that version on the controller with that ID, which restarts with that version's "
+       "registers at their factory values; the file is removed once read (a QVA also takes the version "
+       "from software it receives that starts with the line \"version=MAJOR.MINOR\")",
+       [](const std::string& v, TOptions& o, std::string&) { o.FlashFile = v; return true; }},
       {"--reboot-ms", "MS", "QVA: how long a restart keeps the controller silent (default 3000)",
        [](const std::string& v, TOptions& o, std::string& e) {
          if (!ToInt(v, o.RebootMs) || o.RebootMs < 0 || o.RebootMs > 600000) return e = "bad --reboot-ms", false;

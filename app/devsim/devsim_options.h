@@ -40,6 +40,8 @@ struct TOptions {
   std::string PasswordFile;
   std::string StateFile;
   std::string ImageFile;
+  // Where a flashing program (a test's stand-in) hands over new software.
+  std::string FlashFile;
   uint32_t Seed = 1;
   bool Freeze = false;
   // Simulated seconds per real second of the process (1..3600).

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvanto-devsim: serves simulated controllers (or plain register maps) over Modbus TCP and RTU.
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -22,6 +24,32 @@ namespace {
 std::atomic<bool> GStop{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 void OnSignal(int) { GStop.store(true); }
+
+// Lines "ID=MAJOR.MINOR" handed over by a flashing program: that controller runs that
+// software from now on. The file is read once and removed; bad lines are reported.
+void TakeFlashedSoftware(const std::string& fileName, const std::map<int, kv::sim::TSimDevice*>& devices) {
+  std::ifstream in(fileName);
+  if (!in) return;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  in.close();
+  std::remove(fileName.c_str());
+  for (const std::string& line : lines) {
+    const auto eq = line.find('=');
+    int id = 0, major = 0, minor = 0;
+    const bool parsed = eq != std::string::npos &&
+                        std::from_chars(line.data(), line.data() + eq, id).ec == std::errc() &&
+                        kv::devsim::ParseVersion(line.substr(eq + 1), major, minor);
+    const auto it = devices.find(id);
+    if (!parsed || it == devices.end()) {
+      std::cerr << "kelvanto-devsim: --flash-file: ignored \"" << line << "\"\n";
+      continue;
+    }
+    std::lock_guard g(it->second->FMutex);
+    it->second->RunSoftware(major, minor);
+    std::cout << "flashed id " << id << " " << major << "." << (minor < 10 ? "0" : "") << minor << std::endl;
+  }
+}
 
 int Fail(const std::string& error, int code) {
   std::cerr << "kelvanto-devsim: " << error << "\n";
@@ -63,6 +91,7 @@ int main(int argc, char** argv) {
   const size_t serverCount = std::max<size_t>(1, options.Tcp.size());
   std::vector<std::unique_ptr<sim::TModbusSimServer>> servers;
   std::vector<std::unique_ptr<sim::TSimDevice>> devices;
+  std::map<int, sim::TSimDevice*> firstLink;  // the controllers --flash-file reaches, by ID
   sim::TSimRunner runner;
   for (size_t s = 0; s < serverCount; ++s) {
     auto server = std::make_unique<sim::TModbusSimServer>();
@@ -96,6 +125,7 @@ int main(int argc, char** argv) {
       device->Attach(server->Device(id));
       if (options.Demo) device->StartDemo();
       runner.Add("link" + std::to_string(s) + ".id" + std::to_string(id), device.get());
+      if (s == 0) firstLink[id] = device.get();
       devices.push_back(std::move(device));
     }
     for (const auto& f : options.Faults) server->AddFault(f);
@@ -123,7 +153,10 @@ int main(int argc, char** argv) {
   }
   if (!devices.empty()) runner.Start(options.Freeze, options.Speed);
 
-  while (!GStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!GStop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!options.FlashFile.empty()) TakeFlashedSoftware(options.FlashFile, firstLink);
+  }
   for (auto& s : servers) s->Stop();
   runner.Stop();
   return 0;
