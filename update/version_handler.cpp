@@ -41,6 +41,11 @@ void SetUpdateServerBaseAddress(const QString& base) {
   while (gServerBase.endsWith(QLatin1Char('/'))) gServerBase.chop(1);
 }
 
+QString UpdateServerAddress(const QString& pathOrAddress) {
+  if (!pathOrAddress.startsWith(QLatin1Char('/'))) return pathOrAddress;
+  return UpdateServerBaseAddress() + pathOrAddress;
+}
+
 TVersionHandler::TVersionHandler(QObject* parent) : QObject(parent) {
   // Never a fixed name in the shared temporary folder, where another user could put a
   // file or a link first.
@@ -82,14 +87,26 @@ void TVersionHandler::Progress(const QString& text) {
   }
 }
 
-bool TVersionHandler::Transfer(const QString& url, qint64 maxBytes,
+TVersionHandler::TCheckJob TVersionHandler::Job() const {
+  TCheckJob job;
+  job.BuildVersion = FBuildVersion;
+  job.VersionFileURL = VersionFileURL;
+  job.SetupFileURL = SetupFileURL;
+  job.SetupTempFileName = SetupTempFileName;
+  job.ReadTimeoutMs = ReadTimeoutMs;
+  job.MaxVersionFileSize = MaxVersionFileSize;
+  job.MaxSetupFileSize = MaxSetupFileSize;
+  return job;
+}
+
+bool TVersionHandler::Transfer(const QString& url, int timeoutMs, qint64 maxBytes,
                               const std::function<bool(const QByteArray&)>& sink, QString& error) {
   QNetworkAccessManager nam;
   QNetworkRequest req{QUrl(url)};
   req.setRawHeader("Accept", "");
   req.setRawHeader("Cache-Control", "no-store");
   req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"));
-  req.setTransferTimeout(ReadTimeoutMs);
+  req.setTransferTimeout(timeoutMs);
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = nam.get(req);
   // The body is taken as it arrives, so only a little of it is ever held in memory.
@@ -141,7 +158,9 @@ bool TVersionHandler::Transfer(const QString& url, qint64 maxBytes,
   return ok;
 }
 
-TNewVersionResult TVersionHandler::NewVersion() {
+TNewVersionResult TVersionHandler::NewVersion() { return NewVersion(Job()); }
+
+TNewVersionResult TVersionHandler::NewVersion(const TCheckJob& job) {
   Progress(TrQ("Calling server"));
   QByteArray data;
   QString err;
@@ -149,7 +168,7 @@ TNewVersionResult TVersionHandler::NewVersion() {
     data += chunk;
     return true;
   };
-  if (!Transfer(VersionFileURL, MaxVersionFileSize, collect, err)) {
+  if (!Transfer(job.VersionFileURL, job.ReadTimeoutMs, job.MaxVersionFileSize, collect, err)) {
     Progress(TrQ("Exception calling server"));
     QMutexLocker l(&FLock);
     FLastError = err;
@@ -177,12 +196,19 @@ TNewVersionResult TVersionHandler::NewVersion() {
   }
   Progress(TrQ("Checking for new version"));
   if (server.isEmpty()) return nvrFalse;  // a file without a version holds nothing newer
-  auto mine = SplitVersion(FBuildVersion);
+  auto mine = SplitVersion(job.BuildVersion);
   auto theirs = SplitVersion(server);
   return theirs > mine ? nvrTrue : nvrFalse;
 }
 
-bool TVersionHandler::LoadSetupFile() {
+bool TVersionHandler::LoadSetupFile() { return LoadSetupFile(Job()); }
+
+bool TVersionHandler::LoadSetupFile(const TCheckJob& job) {
+  {
+    QMutexLocker l(&FLock);
+    FDownloadedFile.clear();
+    FDownloadedSha256.clear();
+  }
   QString expected = ExpectedSha256();
   if (expected.isEmpty()) {
     // Nothing is downloaded that the version file does not vouch for.
@@ -197,8 +223,8 @@ bool TVersionHandler::LoadSetupFile() {
     if (checksum) FChecksumFailed = true;
     return false;
   };
-  if (SetupTempFileName.isEmpty()) return fail(TrQ("There is no private folder for downloads"));
-  const QFileInfo target(SetupTempFileName);
+  if (job.SetupTempFileName.isEmpty()) return fail(TrQ("There is no private folder for downloads"));
+  const QFileInfo target(job.SetupTempFileName);
   // A new file of our own (0600, a name nobody knew beforehand) beside the target.
   QTemporaryFile part(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
   if (!part.open()) return fail(part.errorString());
@@ -208,10 +234,10 @@ bool TVersionHandler::LoadSetupFile() {
     return part.write(chunk) == chunk.size();
   };
   QString err;
-  if (!Transfer(SetupFileURL, MaxSetupFileSize, store, err)) return fail(err);
+  if (!Transfer(job.SetupFileURL, job.ReadTimeoutMs, job.MaxSetupFileSize, store, err)) return fail(err);
   const QString actual = QString::fromLatin1(hash.result().toHex());
   if (actual != expected) {
-    QFile::remove(SetupTempFileName);
+    QFile::remove(job.SetupTempFileName);
     return fail(TrQ("The downloaded file does not match its checksum"), true);
   }
   if (!part.flush()) return fail(part.errorString());
@@ -221,23 +247,52 @@ bool TVersionHandler::LoadSetupFile() {
                   QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
     return fail(QString::fromLocal8Bit(std::strerror(errno)));
   part.setAutoRemove(false);
+  QMutexLocker l(&FLock);
+  FDownloadedFile = target.absoluteFilePath();
+  FDownloadedSha256 = expected;
   return true;
 }
 
-void TVersionHandler::RunCheck() {
+QString TVersionHandler::VerifiedDownload(QString* error) const {
+  QString file, expected;
+  {
+    QMutexLocker l(&FLock);
+    file = FDownloadedFile;
+    expected = FDownloadedSha256;
+  }
+  auto fail = [error](const QString& why) {
+    if (error) *error = why;
+    return QString();
+  };
+  if (file.isEmpty() || expected.isEmpty()) return fail(TrQ("No verified download is available"));
+  QFile f(file);
+  if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+    return fail(TrQ("The downloaded file %1 is gone").arg(file));
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&f)) return fail(f.errorString());
+  if (QString::fromLatin1(hash.result().toHex()) != expected)
+    return fail(TrQ("The downloaded file %1 no longer matches its checksum").arg(file));
+  return file;
+}
+
+void TVersionHandler::RunCheck(const TCheckJob& job) {
   Progress(TrQ("Setting up"));
-  if (!SetupTempFileName.isEmpty()) QFile::remove(SetupTempFileName);
+  if (!job.SetupTempFileName.isEmpty()) QFile::remove(job.SetupTempFileName);
   {
     QMutexLocker l(&FLock);
     FChecksumFailed = false;
+    FDownloadedFile.clear();
+    FDownloadedSha256.clear();
   }
-  TNewVersionResult r = NewVersion();
+  TNewVersionResult r = NewVersion(job);
   if (FAbort) return;
   switch (r) {
     case nvrTrue:
-      if (LoadSetupFile()) {
+      if (LoadSetupFile(job)) {
         if (FIsTask)
-          QMetaObject::invokeMethod(this, [this] { emit OnNewVersion(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(this, [this, generation = job.Generation] {
+            if (generation == FGeneration) emit OnNewVersion();
+          }, Qt::QueuedConnection);
         else
           emit OnNewVersion();
       } else {
@@ -272,14 +327,16 @@ void TVersionHandler::DeliverOutcome() {
 void TVersionHandler::CheckVersion() {
   FNoUpdates = FError = FVersionCheckFail = false;
   FAbort = false;
-  RunCheck();
+  RunCheck(Job());
   DeliverOutcome();
 }
 
 void TVersionHandler::CheckVersionAsTask() {
   if (!QDir(QDir::tempPath()).exists()) return;  // no temporary folder: no background checks
-  if (TaskRunning()) return;                     // one check at a time
-  FTask.reset();
+  // One check at a time: a check for an earlier connection gives way to this one, and
+  // what it still had to say is dropped (the generation tells).
+  TerminateTask();
+  const int generation = ++FGeneration;
   FNoUpdates = FError = FVersionCheckFail = false;
   FAbort = false;
   FIsTask = true;
@@ -287,15 +344,19 @@ void TVersionHandler::CheckVersionAsTask() {
     QMutexLocker l(&FLock);
     FProgress.clear();
   }
-  FTask.reset(QThread::create([this] {
-    QDeadlineTimer deadline(StartDelayMs);
+  // The task gets its own copy of everything it reads: the next connection sets the
+  // fields again while this check may still run.
+  TCheckJob job = Job();
+  job.Generation = generation;
+  FTask.reset(QThread::create([this, job, delay = StartDelayMs] {
+    QDeadlineTimer deadline(delay);
     while (!deadline.hasExpired() && !FAbort) QThread::msleep(20);
     if (FAbort) return;
-    RunCheck();
+    RunCheck(job);
   }));
   FTask->setObjectName(QStringLiteral("VersionTask"));
-  connect(FTask.get(), &QThread::finished, this, [this] {
-    if (!FAbort) DeliverOutcome();
+  connect(FTask.get(), &QThread::finished, this, [this, generation] {
+    if (!FAbort && generation == FGeneration) DeliverOutcome();
   }, Qt::QueuedConnection);
   FTask->start();
 }

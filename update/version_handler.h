@@ -19,6 +19,9 @@ enum TNewVersionResult { nvrTrue, nvrFalse, nvrError };
 QString DefaultUpdateServer();
 QString UpdateServerBaseAddress();
 void SetUpdateServerBaseAddress(const QString& base);
+// A path on the update server ("/Kelvanto/QVA.txt") as an address on the server of the
+// settings; a whole address (with its scheme) stays as it is.
+QString UpdateServerAddress(const QString& pathOrAddress);
 
 // Compares a local version with the one published in a text file on the update server
 // and, when the server has a newer one, downloads the file it names. A download is only
@@ -63,10 +66,15 @@ class TVersionHandler : public QObject {
   // renamed into place: whatever stood at the name before (even a link) is replaced, never
   // written through.
   bool LoadSetupFile();
+  // The absolute path of the file the last check downloaded, when it is still there and
+  // still matches the checksum it was downloaded with; otherwise empty, with the reason
+  // in `error`. What is handed to an installer or a device is checked here once more.
+  QString VerifiedDownload(QString* error = nullptr) const;
   // The whole check on the calling thread; outcome events are raised at its end.
   void CheckVersion();
   // The same in a background task; OnNewVersion arrives on this object's thread while the
-  // task runs, the other outcome events and the collected progress after it ended.
+  // task runs, the other outcome events and the collected progress after it ended. A check
+  // still running is stopped first: its outcome would belong to the earlier settings.
   void CheckVersionAsTask();
   // Stops a running task and waits for it.
   void TerminateTask();
@@ -79,20 +87,34 @@ class TVersionHandler : public QObject {
   void OnProgress(const QStringList& lines);
 
  private:
-  void RunCheck();
+  // What one check works with, copied from the public fields when it starts: the owner
+  // sets them again for every connection, also while a background check still runs.
+  struct TCheckJob {
+    QString BuildVersion, VersionFileURL, SetupFileURL, SetupTempFileName;
+    int ReadTimeoutMs = 2000;
+    qint64 MaxVersionFileSize = 0, MaxSetupFileSize = 0;
+    int Generation = 0;  // of the background check that runs it
+  };
+  TCheckJob Job() const;
+  TNewVersionResult NewVersion(const TCheckJob& job);
+  bool LoadSetupFile(const TCheckJob& job);
+  void RunCheck(const TCheckJob& job);
   void Progress(const QString& text);
   void DeliverOutcome();
   // Fetches url, handing the body to `sink` piece by piece as it arrives; false with
   // `error` on a failure, an HTTP status other than 200, more than maxBytes or a sink
   // that returns false.
-  bool Transfer(const QString& url, qint64 maxBytes, const std::function<bool(const QByteArray&)>& sink,
-                QString& error);
+  bool Transfer(const QString& url, int timeoutMs, qint64 maxBytes,
+                const std::function<bool(const QByteArray&)>& sink, QString& error);
 
   QString FBuildVersion;
   mutable QMutex FLock;  // guards the texts written by the task
   QString FVersionOnServer;
   QString FExpectedSha256;
   QString FLastError;
+  // The last verified download and its checksum.
+  QString FDownloadedFile;
+  QString FDownloadedSha256;
   QDateTime FLastSuccessfulCheck;
   QStringList FProgress;
   bool FChecksumFailed = false;
@@ -101,6 +123,7 @@ class TVersionHandler : public QObject {
   std::atomic<bool> FError{false};
   std::atomic<bool> FVersionCheckFail{false};
   std::atomic<bool> FAbort{false};
+  int FGeneration = 0;  // counts background checks; only this object's thread touches it
   std::unique_ptr<QThread> FTask;
 };
 

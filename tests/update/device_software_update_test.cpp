@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "update/device_software_update.h"
+#include "update/product_version.h"
 
 using namespace kv;
 
@@ -89,6 +90,15 @@ TEST(DeviceSoftwareUpdate, FailuresAndCancelling) {
   u.TimeoutMs = 300;
   EXPECT_FALSE(u.Execute());
   EXPECT_EQ(events.value(0), "Cannot execute device software update program");
+
+  // A flashing program that ran but says it failed did not update the device.
+  events.clear();
+  WriteStandIn(dir.path(), "echo no answer from the boot loader; exit 1");
+  u.TimeoutMs = 10000;
+  EXPECT_FALSE(u.Execute());
+  EXPECT_FALSE(u.IsUpdated());
+  EXPECT_EQ(events,
+            (QStringList{"The device software update program reported an error (exit code 1)", "reconnect", "after"}));
 }
 
 TEST(DeviceSoftwareUpdate, FamiliesAndVersionWiring) {
@@ -103,6 +113,31 @@ TEST(DeviceSoftwareUpdate, FamiliesAndVersionWiring) {
   EXPECT_EQ(h.SetupFileURL, "http://127.0.0.1:1234/Kelvanto/QVA.bin.exe");
   EXPECT_EQ(h.SetupTempFileName, "/opt/kv/QVA.pk");
   EXPECT_EQ(h.BuildVersion(), "15.2");
+  // A connected RDC260 uses the RDC210's files and keeps its package under its own name,
+  // in the user's download folder.
+  ASSERT_TRUE(ConfigureDeviceVersionHandler(h, dtRDC260, 2, 5));
+  EXPECT_EQ(h.VersionFileURL, "http://127.0.0.1:1234/Kelvanto/RDC210.txt");
+  EXPECT_EQ(h.SetupTempFileName, TProductVersionHandler::Instance().GetDownloadDir() + "RDC 260.pk");
+  EXPECT_FALSE(ConfigureDeviceVersionHandler(h, dtUnknown, 1, 0));
+  // The family frames name paths on the server; whole addresses stay as they are.
+  EXPECT_EQ(UpdateServerAddress("/Kelvanto/RDC210.txt"), "http://127.0.0.1:1234/Kelvanto/RDC210.txt");
+  EXPECT_EQ(UpdateServerAddress("http://10.0.0.1/x.txt"), "http://10.0.0.1/x.txt");
   SetUpdateServerBaseAddress(QString());
   EXPECT_TRUE(UpdateServerBaseAddress().startsWith("https://"));
+}
+
+// A package named without its folder is the one downloaded for the user, else the one
+// beside the program; a path is taken as it is.
+TEST(DeviceSoftwareUpdate, PackagesAreFoundWhereTheyWereStored) {
+  QTemporaryDir program;
+  const QString downloads = TProductVersionHandler::Instance().GetDownloadDir();
+  for (const QString& f : {downloads + "QVA.pk", program.filePath("QVA.pk"), program.filePath("RDC 210.pk")}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  EXPECT_EQ(ResolveDevicePackage("QVA.pk", program.path()), downloads + "QVA.pk");
+  EXPECT_EQ(ResolveDevicePackage(" RDC 210.pk ", program.path()), program.filePath("RDC 210.pk"));
+  EXPECT_EQ(ResolveDevicePackage("/tmp/x/QVA.pk", program.path()), "/tmp/x/QVA.pk");
+  EXPECT_EQ(ResolveDevicePackage("", program.path()), "");
+  QFile::remove(downloads + "QVA.pk");
 }

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +145,66 @@ TEST_F(VersionHandlerTest, BackgroundCheckDownloadsOnlyAVerifiedFile) {
   if (progress.count() == 0) ASSERT_TRUE(progress.wait(5000));
   EXPECT_EQ(progress.count(), 1);  // collected and delivered once
   EXPECT_TRUE(progress.at(0).at(0).toStringList().contains("Done"));
+  EXPECT_EQ(noUpdates.count(), 0);
+
+  // What is handed on later is checked again: the verified file by its full path, and
+  // nothing once it was changed.
+  QString error;
+  EXPECT_EQ(h->VerifiedDownload(&error), QFileInfo(h->SetupTempFileName).absoluteFilePath());
+  WriteFile(h->SetupTempFileName, payload + "!");
+  EXPECT_TRUE(h->VerifiedDownload(&error).isEmpty());
+  EXPECT_TRUE(error.contains("no longer matches its checksum")) << error.toStdString();
+  QFile::remove(h->SetupTempFileName);
+  EXPECT_TRUE(h->VerifiedDownload(&error).isEmpty());
+}
+
+// Every connection sets the checker up again, also while the check of the previous one
+// still runs on its thread: that check goes on with what it was started with (the race
+// shows under ThreadSanitizer; the outcome shows it everywhere).
+TEST_F(VersionHandlerTest, ARunningCheckKeepsWhatItWasStartedWith) {
+  const QByteArray payload("device package");
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.exe", payload);
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", "3.2.0.0\nsha256=" + Sha(payload) + "\n");
+  auto h = Handler("3.1.0.12");
+  h->StartDelayMs = 200;
+  const QString started = h->SetupTempFileName;
+  QSignalSpy newVersion(h.get(), &TVersionHandler::OnNewVersion);
+  QSignalSpy noUpdates(h.get(), &TVersionHandler::OnNoUpdates);
+  h->CheckVersionAsTask();
+  for (int i = 0; h->TaskRunning(); ++i) {
+    // A device that already runs the newest, and a package of another name.
+    h->SetBuildVersion(QString("9.%1").arg(i));
+    h->SetupTempFileName = downloads.path() + QString("/other%1.pk").arg(i % 8);
+    QThread::usleep(200);
+  }
+  ASSERT_TRUE(newVersion.count() > 0 || newVersion.wait(10000));
+  QTest::qWait(50);  // the end of the task is reported too
+  EXPECT_EQ(noUpdates.count(), 0);
+  EXPECT_EQ(ReadAll(started), payload);
+  EXPECT_EQ(QDir(downloads.path()).entryList({"other*"}, QDir::Files).size(), 0);
+  EXPECT_EQ(h->VerifiedDownload(), QFileInfo(started).absoluteFilePath());
+}
+
+// A new check while one runs (a device connected again meanwhile) stops that one; only
+// the new one reports.
+TEST_F(VersionHandlerTest, ANewCheckReplacesTheOneStillRunning) {
+  const QByteArray payload("device package");
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.exe", payload);
+  WriteFile(root.path() + "/Kelvanto/Kelvanto.txt", "3.2.0.0\nsha256=" + Sha(payload) + "\n");
+  auto h = Handler("3.2.0.0");
+  h->StartDelayMs = 60000;
+  QSignalSpy newVersion(h.get(), &TVersionHandler::OnNewVersion);
+  QSignalSpy noUpdates(h.get(), &TVersionHandler::OnNoUpdates);
+  h->CheckVersionAsTask();
+  h->SetBuildVersion("3.1.0.0");
+  h->StartDelayMs = 10;
+  QElapsedTimer t;
+  t.start();
+  h->CheckVersionAsTask();
+  EXPECT_LT(t.elapsed(), 2000);
+  ASSERT_TRUE(newVersion.wait(10000));
+  QTest::qWait(200);
+  EXPECT_EQ(newVersion.count(), 1);
   EXPECT_EQ(noUpdates.count(), 0);
 }
 
