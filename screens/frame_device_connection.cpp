@@ -36,6 +36,7 @@
 #include "operations/device_link.h"
 #include "operations/write_settings.h"
 #include "screens/device_connection_model.h"
+#include "update/device_software_update.h"
 #include "update/version_handler.h"
 #include "widgets/grid.h"
 #include "widgets/grid_model.h"
@@ -271,7 +272,15 @@ void TFrameDeviceConnection::BuildControls() {
   d->addWidget(LblDeviceSoftwareStatus);
   d->addWidget(BtnUpdateDeviceSW, 0, Qt::AlignLeft);
   connect(BtnUpdateDeviceSW, &QPushButton::clicked, this, [this] {
-    UpdateDeviceSW(FDeviceVersionHandler ? QFileInfo(FDeviceVersionHandler->SetupTempFileName).fileName() : QString());
+    // The package as it was downloaded and verified, by its full path in the download folder.
+    QString error;
+    const QString package = FDeviceVersionHandler ? FDeviceVersionHandler->VerifiedDownload(&error) : QString();
+    if (package.isEmpty()) {
+      ShowMessageDlg(error, QMessageBox::Critical);
+      BtnUpdateDeviceSW->setEnabled(false);
+      return;
+    }
+    UpdateDeviceSW(package);
   });
 
   ImgDevice = new QLabel(this);
@@ -309,9 +318,10 @@ void TFrameDeviceConnection::SetupVersionHandler(TVersionHandler* handler, const
   if (FDeviceVersionHandler) FDeviceVersionHandler->disconnect(this);
   FDeviceVersionHandler = handler;
   if (!handler) return;
-  handler->VersionFileURL = versionFileURL;
-  handler->SetupFileURL = setupFileURL;
-  handler->URLPath = stdURLPath;
+  // Paths on the update server reach the server of the settings.
+  handler->VersionFileURL = UpdateServerAddress(versionFileURL);
+  handler->SetupFileURL = UpdateServerAddress(setupFileURL);
+  handler->URLPath = UpdateServerAddress(stdURLPath);
   connect(handler, &TVersionHandler::OnNewVersion, this, [this] {
     LblDeviceSoftwareStatus->setText(conn::SoftwareStatusText(conn::ssNewAvailable));
     BtnUpdateDeviceSW->setEnabled(FConnected);
@@ -367,8 +377,11 @@ void TFrameDeviceConnection::SetNoAutoUpdate(bool noAutoUpdate) {
 }
 
 void TFrameDeviceConnection::SetAutomaticUpdates(bool automaticUpdates) {
+  const bool start = automaticUpdates && !FAutomaticUpdates && FConnected;
   FAutomaticUpdates = automaticUpdates;
   UpdateSoftwareGroupVisibility();
+  // Turned on while a device is connected: its software is checked now, not at the next connection.
+  if (start) StartVersionCheck();
 }
 
 void TFrameDeviceConnection::UpdateSoftwareGroupVisibility() {
@@ -857,8 +870,8 @@ void TFrameDeviceConnection::UpdateDeviceSW(const QString& fileName) {
       StatusUpdate(false);
     };
     r.OnReconnect = [this] { CheckConnection(); };
-    r.OnBefore = [this](bool&) {
-      if (OnBeforeDeviceSoftwareUpdate) OnBeforeDeviceSoftwareUpdate(this);
+    r.OnBefore = [this](bool& allowed) {
+      if (OnBeforeDeviceSoftwareUpdate) allowed = OnBeforeDeviceSoftwareUpdate(this);
     };
     r.OnAfter = [this] {
       if (OnAfterDeviceSoftwareUpdate) OnAfterDeviceSoftwareUpdate(this);
@@ -868,7 +881,7 @@ void TFrameDeviceConnection::UpdateDeviceSW(const QString& fileName) {
   SetAutoConnectOnDeviceIDChange(autoConnect);
   SetFindConnectionOnUSBChange(findOnUSB);
   if (updated) {
-    LblDeviceSoftwareStatus->setText(QStringLiteral("..."));
+    LblDeviceSoftwareStatus->setText(TrQ("Device software updated. Connect again once the device has restarted"));
     BtnUpdateDeviceSW->setEnabled(false);
   }
 }

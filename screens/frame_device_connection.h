@@ -68,7 +68,8 @@ class TFrameDeviceConnection : public TFrameCommonBase, public IFrameDeviceConne
   std::function<void(TModbusItemHandler* handler)> OnWaitForTransactionsToFinish;
   // A valid device of this family answered a check.
   std::function<void(QObject* sender, TDeviceType type)> OnDeviceTypeChanged;
-  std::function<void(QObject* sender)> OnBeforeDeviceSoftwareUpdate;
+  // Asked before a device software update starts; false refuses it.
+  std::function<bool(QObject* sender)> OnBeforeDeviceSoftwareUpdate;
   // Runs the device frame's own software update (the QVA's) and clears `useDefault`, or
   // leaves `useDefault` set to have this page run the WPX update dialog (RDC210/RDC260);
   // `updated` tells whether the device took the software. Unset: the default.

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "model/translate_qt.h"
+#include "update/device_software_update.h"
 #include "update/qva_software_transfer.h"
 
 namespace kv {
@@ -98,12 +99,12 @@ TDeviceSoftwareUpdateDlg::TDeviceSoftwareUpdateDlg(TModbusConnectionHandler* lin
   connect(FBtnReset, &QPushButton::clicked, this, [this] { ResetUpdateMode(); });
   connect(FBtnClose, &QPushButton::clicked, this, &QDialog::accept);
 
-  // A package given by the caller: no choice to make. A name that is not found as given
-  // is taken from the program's folder.
+  // A package given by the caller: no choice to make. A bare name is looked for in the
+  // download folder, then in the program's folder.
   FGivenFile = fileName.trimmed();
   if (!FGivenFile.isEmpty()) {
     if (!QFileInfo::exists(FGivenFile))
-      FGivenFile = QDir(QCoreApplication::applicationDirPath()).filePath(QFileInfo(FGivenFile).fileName());
+      FGivenFile = ResolveDevicePackage(QFileInfo(FGivenFile).fileName(), QCoreApplication::applicationDirPath());
     FFileRow->hide();
   }
 }
@@ -116,12 +117,21 @@ void TDeviceSoftwareUpdateDlg::Message(const QString& text, QMessageBox::Icon ty
 }
 
 void TDeviceSoftwareUpdateDlg::SetBusy(bool busy) {
+  FBusy = busy;
   for (QWidget* w : {static_cast<QWidget*>(FBtnBrowse), static_cast<QWidget*>(FBtnUpdate),
                      static_cast<QWidget*>(FBtnClose), static_cast<QWidget*>(FBtnReset)})
     w->setEnabled(!busy);
 }
 
+void TDeviceSoftwareUpdateDlg::reject() {
+  // Not while blocks go to the QVA: the transfer would go on without a window to report to.
+  if (FBusy) return;
+  QDialog::reject();
+}
+
 void TDeviceSoftwareUpdateDlg::UpdateDeviceSoftware() {
+  if (FBusy) return;
+  if (OnBeforeDeviceSoftwareUpdate && !OnBeforeDeviceSoftwareUpdate()) return;
   const QString file = FileName();
   if (file.isEmpty() || !QFileInfo(file).isFile()) {
     Message(TrQ("Could not find selected device software file"), QMessageBox::Critical);

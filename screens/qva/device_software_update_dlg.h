@@ -20,10 +20,12 @@ class TModbusConnectionHandler;
 class TDeviceSoftwareUpdateDlg : public QDialog {
   Q_OBJECT
  public:
-  // fileName: the package to use (a name without folder is looked up in the program's
-  // folder), or empty to let the user choose one.
+  // fileName: the package to use (a name without folder is looked up in the download
+  // folder, then in the program's folder), or empty to let the user choose one.
   TDeviceSoftwareUpdateDlg(TModbusConnectionHandler* link, const QString& fileName, QWidget* parent = nullptr);
 
+  // Asked when "Update device software" is pressed; false: nothing happens.
+  std::function<bool()> OnBeforeDeviceSoftwareUpdate;
   std::function<bool()> OnPrepareDeviceSoftwareUpdate;
   std::function<void()> OnResetDeviceSoftwareMode;
   // Errors and information; without it a message box shows them.
@@ -36,6 +38,10 @@ class TDeviceSoftwareUpdateDlg : public QDialog {
   void UpdateDeviceSoftware();
   void ResetUpdateMode();
 
+ protected:
+  // Refused while a transfer runs (Escape and the window's close button come here too).
+  void reject() override;
+
  private:
   void Message(const QString& text, QMessageBox::Icon type);
   void SetBusy(bool busy);
@@ -43,6 +49,7 @@ class TDeviceSoftwareUpdateDlg : public QDialog {
   TModbusConnectionHandler* FLink;
   QString FGivenFile;
   bool FIsUpdated = false;
+  bool FBusy = false;
   QLineEdit* FEdFile = nullptr;
   QWidget* FFileRow = nullptr;
   QPushButton* FBtnBrowse = nullptr;

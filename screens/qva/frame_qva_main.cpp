@@ -708,6 +708,10 @@ bool TFrameQVAMain::RunDeviceSoftwareUpdate(const QString& fileName) {
   if (!Link) return false;
   TDeviceSoftwareUpdateDlg dlg(&Link->Handler(), fileName, window());
   dlg.PostTransferWaitMs = UpdatePostTransferWaitMs;
+  dlg.OnBeforeDeviceSoftwareUpdate = [this] {
+    return !FConnectionFrame || !FConnectionFrame->OnBeforeDeviceSoftwareUpdate ||
+           FConnectionFrame->OnBeforeDeviceSoftwareUpdate(FConnectionFrame);
+  };
   dlg.OnPrepareDeviceSoftwareUpdate = [this] { return PrepareDeviceSoftwareUpdate(); };
   dlg.OnResetDeviceSoftwareMode = [this] { ResetDeviceSoftwareMode(); };
   dlg.OnMessage = [this](const QString& text, QMessageBox::Icon type) { ShowMessageDlg(text, type); };

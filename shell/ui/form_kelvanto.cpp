@@ -378,8 +378,10 @@ void TFormKelvanto::BuildActions() {
   connect(a, &QAction::triggered, this, [this] {
     bool automatic = FSettings.AutomaticUpdates;
     if (TAutomaticUpdatesDlg::Execute(automatic, FNoAutoUpdate,
-                                      TProductVersionHandler::Instance().DisplayVersion(), this))
+                                      TProductVersionHandler::Instance().DisplayVersion(), this)) {
       FSettings.AutomaticUpdates = automatic;
+      FDeviceConnection->SetAutomaticUpdates(automatic);
+    }
   });
   a = MakeAction("ActionAbout", TrQ("&About Kelvanto"));
   connect(a, &QAction::triggered, this, [this] {
@@ -615,6 +617,7 @@ void TFormKelvanto::LoadSettings() {
   FDeviceConnection->SetFindConnectionOnUSBChange(false);
   ShellAddresses() = TShellAddresses::Load(iniName);
   SetStandardExportIdentity({TProductVersionHandler::Instance().DisplayVersion(), ShellAddresses().ContactMail});
+  SetUpdateServerBaseAddress(ShellAddresses().UpdateServer);
   // The style at once: any name but the light one means the dark theme.
   SetTheme(FSettings.IsDarkStyle());
   CreateStartFolders(FSettings, iniName);
@@ -723,7 +726,7 @@ void TFormKelvanto::CreateDeviceConnection() {
     if (!FTransferRunning) ChangeDeviceType(t);
   };
   FDeviceConnection->OnBeforeDeviceSoftwareUpdate = [this](QObject*) {
-    if (FCurrentFrame) FCurrentFrame->CanPerformDeviceSoftwareUpdate();
+    return !FCurrentFrame || FCurrentFrame->CanPerformDeviceSoftwareUpdate();
   };
   FDeviceConnection->OnAfterDeviceSoftwareUpdate = [this](QObject*) {
     if (FCurrentFrame) FCurrentFrame->AfterDeviceSoftwareUpdate();
@@ -1264,12 +1267,18 @@ void TFormKelvanto::moveEvent(QMoveEvent* event) {
 }
 
 bool TFormKelvanto::Install() {
+  // The package is checked against the version file's checksum once more; the desktop's
+  // package installer takes it from here. Without one that opened, the program stays.
+  auto refuse = [this](const QString& why) {
+    ShowMessageDlg(TrQ("The new version cannot be installed:") + QLatin1Char('\n') + why, QMessageBox::Critical);
+    return false;
+  };
+  QString error;
+  const QString package = FMainVersionHandler ? FMainVersionHandler->VerifiedDownload(&error) : QString();
+  if (package.isEmpty()) return refuse(error);
   if (!FOpenSave.CanClose()) return false;
   SaveSettings();
-  const QString package = FMainVersionHandler ? FMainVersionHandler->SetupTempFileName : QString();
-  // The package was checked against the version file's checksum when it was downloaded;
-  // the desktop's package installer takes it from here.
-  if (!package.isEmpty() && QFileInfo::exists(package)) OpenUrl(QUrl::fromLocalFile(package));
+  if (!OpenUrl(QUrl::fromLocalFile(package))) return refuse(TrQ("No program to install %1 was found").arg(package));
   FDontSaveIni = true;
   FClosingForInstall = true;
   if (FNotification) FNotification->hide();

@@ -360,7 +360,8 @@ TEST_F(ServiceQvaJourney, PasswordSettingsOpeningDegreeMobileAppAndNewSoftware) 
   EXPECT_TRUE(statusReads.isEmpty()) << statusReads.join('\n').toStdString();
   EXPECT_FALSE(Qva()->AutoStatusBox()->isChecked());
   EXPECT_FALSE(Qva()->StatusTimer().isActive());
-  EXPECT_EQ(Find<QLabel>("LblDeviceSoftwareStatus")->text(), "...");
+  EXPECT_EQ(Find<QLabel>("LblDeviceSoftwareStatus")->text(),
+            "Device software updated. Connect again once the device has restarted");
   Shot(&Form(), QStringLiteral("after_update"));
   QFile taken(FRunningImage);
   ASSERT_TRUE(taken.open(QIODevice::ReadOnly));

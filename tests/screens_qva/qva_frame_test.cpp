@@ -375,7 +375,8 @@ TEST_F(QvaFrameTest, SoftwareUpdateThroughTheDialog) {
   EXPECT_TRUE(duration.startsWith("Duration (mm:ss) = 00:")) << duration.toStdString();
   EXPECT_EQ(progressMax, 2);  // 150 words: two blocks of at most 112
   EXPECT_EQ(progress, 2);
-  EXPECT_EQ(Conn.findChild<QLabel*>("LblDeviceSoftwareStatus")->text(), "...");
+  EXPECT_EQ(Conn.findChild<QLabel*>("LblDeviceSoftwareStatus")->text(),
+            "Device software updated. Connect again once the device has restarted");
   QFile taken(image);
   ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
   EXPECT_EQ(taken.readAll(), fresh);

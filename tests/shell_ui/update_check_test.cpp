@@ -146,6 +146,39 @@ TEST_F(UpdateCheckTest, NewerVersionShowsNotificationAndInstallOpensVerifiedPack
   EXPECT_FALSE(f->isVisible());
 }
 
+// Install closes the program only when the desktop took the verified package: a package
+// changed since its download, or one no installer opens, leaves the program running.
+TEST_F(UpdateCheckTest, InstallWithoutAnOpenedPackageKeepsTheProgram) {
+  HttpServer server(root.path());
+  ASSERT_GT(server.Port(), 0);
+  const QByteArray package = "a package of the next version";
+  Publish("99.0.0.1\nsha256=" + QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex() + "\n", package);
+  PointSettingsAt(server.Base());
+  auto f = Show();
+  QTRY_VERIFY_WITH_TIMEOUT(f->NewVersionNotification() && f->NewVersionNotification()->isVisible(), 10000);
+  auto* install = f->NewVersionNotification()->findChild<QPushButton*>("BtnInstall");
+
+  test::Outside().OpenAnswer = false;
+  install->click();
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].startsWith("The new version cannot be installed:")) << questions[0].toStdString();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_TRUE(f->NewVersionNotification()->isVisible());
+
+  test::Outside().OpenAnswer = true;
+  const QString file = opened[0].toLocalFile();
+  QFile changed(file);
+  ASSERT_TRUE(changed.open(QIODevice::Append));
+  changed.write("!");
+  changed.close();
+  install->click();
+  ASSERT_EQ(questions.size(), 2);
+  EXPECT_TRUE(questions[1].contains("no longer matches its checksum")) << questions[1].toStdString();
+  EXPECT_EQ(opened.size(), 1);
+  EXPECT_TRUE(f->isVisible());
+}
+
 TEST_F(UpdateCheckTest, StatusTextsForLatestVersionAndUnreachableServer) {
   {
     HttpServer server(root.path());
