@@ -17,6 +17,7 @@ TExitStatus RunExportCsv(const TCliArgs& args, TOutput& out);
 TExitStatus RunMobileExport(const TCliArgs& args, TOutput& out);
 TExitStatus RunMobileImport(const TCliArgs& args, TOutput& out);
 TExitStatus RunLog(const TCliArgs& args, TOutput& out);
+TExitStatus RunUpdateDevice(const TCliArgs& args, TOutput& out);
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands = {
@@ -165,6 +166,34 @@ const std::vector<TCommand>& Commands() {
         {"until", "DATE", "only writes on this day (yyyy-mm-dd) or earlier"},
         {"file", "FILE", "read this log instead of the user's"}},
        false, 0, 0, RunLog},
+      {"update-device", "LINK (--package FILE [--sha256 HEX] | --check) [--password-env VAR] [--flasher PROGRAM]",
+       "put new software on a device",
+       "Puts new software on the device as the desktop program's update dialogs do. A QVA takes it\n"
+       "over Modbus block by block, after service access (service password from the environment\n"
+       "variable VAR), manual operation and update mode; an RDC210/RDC260 (--serial only) through\n"
+       "the flashing program (default: Tessaflash beside kelvanto-cli), which gets the serial port,\n"
+       "the parity and the device ID; its output goes to standard error.\n"
+       "--package FILE: a package at hand (with --sha256, only when it has that checksum).\n"
+       "--check: asks the update server of the settings (General/UpdateServer of the desktop\n"
+       "program's settings file, or --server) for the family's newest software; only a download\n"
+       "that matches the checksum of the version file is used, and only when it is newer than\n"
+       "the software the device runs.\n"
+       "Afterwards the device is given --restart-ms to take the software and restart, then it is\n"
+       "identified again (tried for up to --max-wait, default 120000 ms).\n"
+       "Exit status 0 when the device took the software, also when the QVA says it already runs\n"
+       "it (result \"equal\") or the update server has nothing newer (result \"up_to_date\"); with\n"
+       "--check the device must then run the version the server announced. A package that is\n"
+       "missing, malformed or does not match its checksum is refused before anything is sent.\n"
+       "JSON: address, family, device_type, software_version_before, server_version (--check),\n"
+       "package, result (updated|equal|up_to_date), software_version.",
+       {{"package", "FILE", "the package to put on the device"},
+        {"sha256", "HEX", "the package's SHA-256; refused when it differs"},
+        {"check", "", "download the newest software from the update server"},
+        {"server", "URL", "the update server instead of the one in the settings"},
+        {"password-env", "VAR", "environment variable that holds the QVA service password"},
+        {"flasher", "PROGRAM", "the flashing program for an RDC210/RDC260"},
+        {"restart-ms", "MS", "time the device is given to restart (default 30000)"}},
+       true, 0, 0, RunUpdateDevice},
   };
   return commands;
 }
