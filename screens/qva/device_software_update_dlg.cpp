@@ -161,6 +161,11 @@ void TDeviceSoftwareUpdateDlg::UpdateDeviceSoftware() {
   transfer.Execute(file);
   FIsUpdated = transfer.IsUpdated();
   SetBusy(false);
+  // The QVA restarts with its new software: nothing left to do here but close.
+  if (FIsUpdated) {
+    FBtnUpdate->setEnabled(false);
+    FBtnClose->setFocus();
+  }
 }
 
 void TDeviceSoftwareUpdateDlg::ResetUpdateMode() {

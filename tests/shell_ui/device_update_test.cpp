@@ -36,6 +36,7 @@
 #include "update/version_handler.h"
 #include "widgets/grid.h"
 #include "widgets/grid_model.h"
+#include "widgets/visual_style.h"
 
 using namespace kv;
 
@@ -51,6 +52,20 @@ QByteArray ReadAll(const QString& file) {
 }
 
 void Click(QAbstractButton* b) { QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection); }
+
+// Pictures of a window in both styles for a person to look at, when KV_SCREENSHOT_DIR
+// names a folder.
+void Shot(QWidget* window, const QString& name) {
+  const QString dir = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  for (const char* style : {kStyleLight, kStyleDark}) {
+    ApplyVisualStyle(QString::fromLatin1(style));
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    window->grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name, style == kStyleDark ? "dark" : "light"));
+  }
+  ApplyVisualStyle(QString::fromLatin1(kStyleLight));
+}
 
 class DeviceUpdateTest : public ::testing::Test {
  protected:
@@ -92,7 +107,7 @@ class DeviceUpdateTest : public ::testing::Test {
       return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
     };
     FForm->show();
-    QTRY_VERIFY_WITH_TIMEOUT(FForm->InitialShowDone(), 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FForm->InitialShowDone(); }, 15000));
   }
 
   // Message boxes of the dialogs are read and answered Yes (or OK); others go to OnModal.
@@ -113,6 +128,10 @@ class DeviceUpdateTest : public ::testing::Test {
 
   TFrameDeviceConnection* Page() const { return FForm->DeviceConnection(); }
   QString Status() const { return Page()->findChild<QLabel*>("LblDeviceSoftwareStatus")->text(); }
+  // QTest's QTRY macros would end a GoogleTest body silently on a time-out.
+  bool StatusBecomes(const QString& text) const {
+    return QTest::qWaitFor([&] { return Status() == text; }, 15000);
+  }
   QPushButton* UpdateButton() const { return Page()->findChild<QPushButton*>("BtnUpdateDeviceSW"); }
   bool InfoShows(const QString& text) const {
     TKvGridModel* m = Page()->findChild<TKvGrid*>("GridDeviceInfo")->Model();
@@ -171,7 +190,7 @@ TEST_F(DeviceUpdateTest, RDC210TakesVerifiedSoftwareThroughTheFlashingProgram) {
   MakeForm(dtRDC210);
   ASSERT_TRUE(Page()->Connected()) << FBoxes.join('\n').toStdString();
   EXPECT_TRUE(InfoShows("2.05"));
-  QTRY_COMPARE_WITH_TIMEOUT(Status(), QString("Version check failed. Please check internet connection"), 15000);
+  ASSERT_TRUE(StatusBecomes(QString("Version check failed. Please check internet connection"))) << Status().toStdString();
   EXPECT_TRUE(FServer.Requests().contains("/Kelvanto/RDC210.pk.exe"));
   EXPECT_FALSE(UpdateButton()->isEnabled());
   const QString downloaded = TProductVersionHandler::Instance().GetDownloadDir() + "RDC 210.pk";
@@ -180,9 +199,10 @@ TEST_F(DeviceUpdateTest, RDC210TakesVerifiedSoftwareThroughTheFlashingProgram) {
   // The server's checksum fits now: the next connection offers the package.
   FServer.PublishVersion("/Kelvanto/RDC210.txt", "2.10", "/Kelvanto/RDC210.pk.exe", package);
   Page()->CheckConnection();
-  QTRY_COMPARE_WITH_TIMEOUT(Status(), kAvailable, 15000);
+  ASSERT_TRUE(StatusBecomes(kAvailable)) << Status().toStdString();
   ASSERT_TRUE(UpdateButton()->isEnabled());
   EXPECT_EQ(ReadAll(downloaded), package);
+  Shot(FForm.get(), QStringLiteral("rdc210-new-software"));
 
   QStringList statuses;
   QString output;
@@ -197,6 +217,9 @@ TEST_F(DeviceUpdateTest, RDC210TakesVerifiedSoftwareThroughTheFlashingProgram) {
       dlg->setProperty("kvClosed", true);
       statuses << dlg->StatusLabel()->text();
       output = dlg->Output()->toPlainText();
+      // (Not after the failure: the page checks for software again meanwhile, and a
+      // change of style holds the thread that answers for the update server.)
+      if (dlg->IsUpdated()) Shot(dlg, QStringLiteral("wpx-update-done"));
       Click(dlg->CloseButton());
     }
   };
@@ -238,7 +261,7 @@ TEST_F(DeviceUpdateTest, RDC210TakesVerifiedSoftwareThroughTheFlashingProgram) {
 
   // It works the second time; once connected again the controller runs 2.10.
   QFile::remove(flasher.File("fail"));
-  QTRY_VERIFY_WITH_TIMEOUT(UpdateButton()->isEnabled(), 15000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return UpdateButton()->isEnabled(); }, 15000)) << Status().toStdString();
   FBoxes.clear();
   statuses.clear();
   QTest::mouseClick(UpdateButton(), Qt::LeftButton);
@@ -248,17 +271,19 @@ TEST_F(DeviceUpdateTest, RDC210TakesVerifiedSoftwareThroughTheFlashingProgram) {
   EXPECT_EQ(Status(), kUpdated);
   EXPECT_FALSE(UpdateButton()->isEnabled());
   EXPECT_FALSE(Page()->Connected());
+  Shot(FForm.get(), QStringLiteral("rdc210-updated"));
   ASSERT_TRUE(FSim.Process().WaitForLines("flashed", 1, 5000, nullptr));
   QTest::mouseClick(Page()->findChild<QPushButton*>("BtnConnect"), Qt::LeftButton);
   ASSERT_TRUE(Page()->Connected()) << FBoxes.join('\n').toStdString();
   EXPECT_TRUE(InfoShows("2.10"));
-  QTRY_COMPARE_WITH_TIMEOUT(Status(), QString("Device software is up to date"), 15000);
+  ASSERT_TRUE(StatusBecomes(QString("Device software is up to date"))) << Status().toStdString();
 }
 
-// The QVA over Ethernet: automatic checks turned on in "Updates..." reach the connection
-// page at once; a package changed after its download is refused before anything goes to
-// the valve; the verified one goes over Modbus through the dialog, which cannot be
-// closed while it runs, and the valve restarts with it.
+// The QVA over Ethernet, found while the RDC210 screens are shown: its software is
+// checked; "Updates..." reaches the connection page at once; a package changed after its
+// download is refused before anything goes to the valve; the verified one goes over
+// Modbus through the dialog, which cannot be closed while it runs, and the valve restarts
+// with it.
 TEST_F(DeviceUpdateTest, QVATakesVerifiedSoftwareOverModbus) {
   qputenv("KELVANTO_DEVSIM_SERVICE_PASSWORD", QByteArray::number(kServicePassword));
   QString err;
@@ -269,8 +294,9 @@ TEST_F(DeviceUpdateTest, QVATakesVerifiedSoftwareOverModbus) {
   ASSERT_TRUE(started) << err.toStdString();
   const QByteArray package = "version=15.21\n" + QByteArray(300, 'Q');  // 157 words: two blocks
   FServer.PublishVersion("/Kelvanto/QVA.txt", "15.21", "/Kelvanto/QVA.bin.exe", package);
-  WriteSettings("[General]\nAutomaticUpdates=0\nUpdateServer=" + FServer.Base().toUtf8() + "\n");
-  MakeForm(dtQVA);
+  WriteSettings("[General]\nUpdateServer=" + FServer.Base().toUtf8() + "\n");
+  // The window shows the RDC210 screens; connecting finds a QVA, whose screens replace them.
+  MakeForm(dtRDC210);
   TModbusConnectionHandler& h = FForm->ConnectionHandler();
   h.SetTCPIPPort(FSim.TcpPort());
   h.SetConnectionTimeout(1000);
@@ -282,22 +308,31 @@ TEST_F(DeviceUpdateTest, QVATakesVerifiedSoftwareOverModbus) {
   ASSERT_TRUE(Page()->Connected()) << FBoxes.join('\n').toStdString();
   ASSERT_EQ(FForm->DeviceType(), dtQVA);
   EXPECT_TRUE(InfoShows("14.00"));
-  auto* group = Page()->findChild<QGroupBox*>("GBDeviceSoftware");
-  EXPECT_FALSE(group->isVisibleTo(FForm.get()));
-  QTest::qWait(200);
-  EXPECT_FALSE(FServer.Requests().contains("/Kelvanto/QVA.txt"));
+  // The QVA's software is checked with the QVA's files.
+  ASSERT_TRUE(StatusBecomes(kAvailable)) << Status().toStdString();
+  EXPECT_TRUE(FServer.Requests().contains("/Kelvanto/QVA.txt"));
 
-  // Help > "Updates...": the check box on, OK.
-  OnModal = [](QWidget* w) {
+  // Help > "Updates...": the check box off, then on again, reaches the connection page at
+  // once (on: the device is checked again).
+  bool automatic = false;
+  OnModal = [&](QWidget* w) {
     if (w->objectName() != QLatin1String("AutomaticUpdatesDlg") || w->property("kvAnswered").toBool()) return;
     w->setProperty("kvAnswered", true);
-    w->findChild<QCheckBox*>("CBAutomaticUpdates")->setChecked(true);
+    w->findChild<QCheckBox*>("CBAutomaticUpdates")->setChecked(automatic);
     Click(w->findChild<QPushButton*>("BtnOK"));
   };
+  auto* group = Page()->findChild<QGroupBox*>("GBDeviceSoftware");
+  FForm->Action("ActionUpdates")->trigger();
+  EXPECT_FALSE(FForm->AutomaticUpdates());
+  EXPECT_FALSE(group->isVisibleTo(FForm.get()));
+  automatic = true;
+  const qsizetype asked = FServer.Requests().size();
   FForm->Action("ActionUpdates")->trigger();
   EXPECT_TRUE(FForm->AutomaticUpdates());
   EXPECT_TRUE(group->isVisibleTo(FForm.get()));
-  QTRY_COMPARE_WITH_TIMEOUT(Status(), kAvailable, 15000);
+  EXPECT_EQ(Status(), "Checking for new version...");
+  ASSERT_TRUE(StatusBecomes(kAvailable)) << Status().toStdString();
+  EXPECT_GT(FServer.Requests().size(), asked);
 
   // Changed since its download: refused, and not a word to the valve.
   const QString downloaded = TProductVersionHandler::Instance().GetDownloadDir() + "QVA.pk";
@@ -316,7 +351,7 @@ TEST_F(DeviceUpdateTest, QVATakesVerifiedSoftwareOverModbus) {
 
   // Connected again, it is downloaded again and goes to the valve.
   Page()->CheckConnection();
-  QTRY_COMPARE_WITH_TIMEOUT(Status(), kAvailable, 15000);
+  ASSERT_TRUE(StatusBecomes(kAvailable)) << Status().toStdString();
   dynamic_cast<TFrameQVAMain*>(FForm->CurrentFrame())->UpdatePostTransferWaitMs = 800;
   QStringList statuses;
   bool closeRefused = false;
@@ -343,6 +378,8 @@ TEST_F(DeviceUpdateTest, QVATakesVerifiedSoftwareOverModbus) {
     } else if (close->isEnabled()) {
       dlg->setProperty("kvClosed", true);
       statuses << dlg->findChild<QLabel*>("LblStatus")->text();
+      EXPECT_FALSE(update->isEnabled()) << "updated: nothing left to do but close";
+      Shot(dlg, QStringLiteral("qva-update-done"));
       Click(close);
     }
   };
@@ -353,11 +390,12 @@ TEST_F(DeviceUpdateTest, QVATakesVerifiedSoftwareOverModbus) {
   EXPECT_TRUE(FBoxes.isEmpty()) << FBoxes.join('\n').toStdString();
   EXPECT_EQ(Status(), kUpdated);
   EXPECT_FALSE(UpdateButton()->isEnabled());
+  Shot(FForm.get(), QStringLiteral("qva-updated"));
 
   QTest::mouseClick(Page()->findChild<QPushButton*>("BtnConnectTCP"), Qt::LeftButton);
   ASSERT_TRUE(Page()->Connected()) << FBoxes.join('\n').toStdString();
   EXPECT_TRUE(InfoShows("15.21"));
-  QTRY_COMPARE_WITH_TIMEOUT(Status(), QString("Device software is up to date"), 15000);
+  ASSERT_TRUE(StatusBecomes(QString("Device software is up to date"))) << Status().toStdString();
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(UpdateCheckTest, NewerVersionShowsNotificationAndInstallOpensVerifiedPack
   PointSettingsAt(server.Base());
   auto f = Show();
   EXPECT_EQ(f->findChild<QLabel*>("LblUpdateStatus")->text(), "Checking for new version of Kelvanto...");
-  QTRY_VERIFY_WITH_TIMEOUT(f->NewVersionNotification() && f->NewVersionNotification()->isVisible(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->NewVersionNotification() && f->NewVersionNotification()->isVisible(); }, 10000));
   TFormNewVersionNotification* n = f->NewVersionNotification();
   EXPECT_EQ(n->windowTitle(), "New Kelvanto Version");
   EXPECT_EQ(n->findChild<QLabel*>("LblNewVersion")->text(),
@@ -155,7 +155,7 @@ TEST_F(UpdateCheckTest, InstallWithoutAnOpenedPackageKeepsTheProgram) {
   Publish("99.0.0.1\nsha256=" + QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex() + "\n", package);
   PointSettingsAt(server.Base());
   auto f = Show();
-  QTRY_VERIFY_WITH_TIMEOUT(f->NewVersionNotification() && f->NewVersionNotification()->isVisible(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f->NewVersionNotification() && f->NewVersionNotification()->isVisible(); }, 10000));
   auto* install = f->NewVersionNotification()->findChild<QPushButton*>("BtnInstall");
 
   test::Outside().OpenAnswer = false;
@@ -186,12 +186,15 @@ TEST_F(UpdateCheckTest, StatusTextsForLatestVersionAndUnreachableServer) {
     Publish("0.0.0.1\n", "old");
     PointSettingsAt(server.Base());
     auto f = Show();
-    QTRY_COMPARE_WITH_TIMEOUT(f->findChild<QLabel*>("LblUpdateStatus")->text(),
-                              QString("You are running the latest version of Kelvanto"), 10000);
+    auto* status = f->findChild<QLabel*>("LblUpdateStatus");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() == "You are running the latest version of Kelvanto"; }, 10000))
+        << status->text().toStdString();
     EXPECT_EQ(f->NewVersionNotification(), nullptr);
   }
   PointSettingsAt("http://127.0.0.1:9");  // nothing listens on the discard port
   auto f = Show();
-  QTRY_COMPARE_WITH_TIMEOUT(f->findChild<QLabel*>("LblUpdateStatus")->text(),
-                            QString("Version check of Kelvanto failed. Please check your internet connection"), 10000);
+  auto* status = f->findChild<QLabel*>("LblUpdateStatus");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return status->text() == "Version check of Kelvanto failed. Please check your internet connection"; }, 10000))
+      << status->text().toStdString();
 }
